@@ -1,0 +1,50 @@
+# The two set-up commands are `make run` and `make test`; the rest serves development and CI.
+BUILD_DIR    ?= build/release
+TEST_DIR     ?= build/test
+SANITIZE_DIR ?= build/sanitize
+JOBS         ?= $(shell nproc)
+CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
+
+.PHONY: run test test-sanitize build bench deps format format-check clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@if [ -x $(BUILD_DIR)/calc/pevrold ]; then \
+	    $(BUILD_DIR)/calc/pevrold; \
+	else \
+	    echo "Built the libraries and their tests; the pevrold program itself is not written yet."; \
+	fi
+
+# Builds from nothing and runs every test.
+test: deps
+	rm -rf $(TEST_DIR)
+	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+test-sanitize: deps
+	rm -rf $(SANITIZE_DIR)
+	cmake -S . -B $(SANITIZE_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DPEVROLD_SANITIZE=ON \
+	    -DPEVROLD_BUILD_BENCH=OFF
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD_DIR)/bench/distributions_bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
+clean:
+	rm -rf build

@@ -1,0 +1,54 @@
+# Common settings for every target of the tree.
+
+# Headers are included by their path from the root of the tree, e.g. "stats/distributions.h".
+set(PEVROLD_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+cmake_path(NORMAL_PATH PEVROLD_ROOT)
+
+set(PEVROLD_WARNINGS -Wall -Wextra)
+if(PEVROLD_WERROR)
+    list(APPEND PEVROLD_WARNINGS -Werror)
+endif()
+
+if(PEVROLD_SANITIZE)
+    set(PEVROLD_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+                                -fno-omit-frame-pointer)
+endif()
+
+function(pevrold_common target)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    target_compile_options(${target} PRIVATE ${PEVROLD_WARNINGS})
+    if(PEVROLD_SANITIZE)
+        target_compile_options(${target} PRIVATE ${PEVROLD_SANITIZER_FLAGS})
+        target_link_options(${target} PUBLIC ${PEVROLD_SANITIZER_FLAGS})
+    endif()
+endfunction()
+
+# pevrold_library(<module> SOURCES ...): the static library pevrold_<module>.
+function(pevrold_library module)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    set(target pevrold_${module})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PEVROLD_ROOT})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    pevrold_common(${target})
+endfunction()
+
+# Results of the numerical code are compared as decimal texts: a fused multiply-add would change
+# the last digit, so no compiler may contract floating-point expressions in these targets.
+function(pevrold_exact_floating_point target)
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+endfunction()
+
+# pevrold_test(<name> SOURCES ... DEPENDS ...): a GoogleTest program registered with CTest.
+function(pevrold_test name)
+    if(NOT PEVROLD_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+    pevrold_common(${name})
+    pevrold_exact_floating_point(${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
