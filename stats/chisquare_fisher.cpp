@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "stats/distributions.h"
+#include "stats/incomplete_functions.h"
 #include "stats/probability.h"
 
 using pevrold::stats::ClampProbability;
 using pevrold::stats::kErrorBound;
 using pevrold::stats::kPi;
+using pevrold::stats::RegularizedBeta;
+using pevrold::stats::RegularizedGammaP;
 
 double IntPower(double x, uint32_t k) {
     if (k == 0) {
@@ -31,9 +34,9 @@ double ChiSquareEven(double w, uint32_t n) {
         s = s * w / i + 1.0;
     }
     if (std::isinf(s)) {
-        // The sum exceeds every double only for w far above n / 2, where exp(-w) has
-        // underflowed too (0 * inf): the statistic is far in the upper tail.
-        return 1.0;
+        // The sum exceeds every double (x above about 1400 with n up to 999; much earlier with
+        // thousands of degrees of freedom), and exp(-w) has mostly underflowed as well.
+        return ClampProbability(RegularizedGammaP(n / 2.0, w));
     }
     return ClampProbability(1.0 - std::exp(-w) * s);
 }
@@ -43,9 +46,10 @@ double ChiSquareOdd(double w, uint32_t n) {
     double term = std::exp(-w) / std::sqrt(kPi * w);
     if (term < DBL_MIN) {
         // The factor e^-w / sqrt(pi w) has underflowed (x above about 1409): a subnormal first
-        // term has lost most of its digits and the sum with it, and the upper tail is far below
-        // anything shown.
-        return 1.0;
+        // term has lost most of its digits and the sum with it. Up to 999 degrees of freedom the
+        // upper tail there is far below anything shown and this gives 1.0; with thousands it
+        // need not be.
+        return ClampProbability(RegularizedGammaP(n / 2.0, w));
     }
     const double k = n / 2.0;
     double j = 0.5;
@@ -69,29 +73,49 @@ double ChiSquareOdd(double w, uint32_t n) {
     return ClampProbability(s);
 }
 
+// Counts the powers and series of the F forms that leave the range of a double. Up to 999
+// degrees of freedom that only happens where the result is 0 or 1 to double precision; with
+// thousands on both sides a series can overflow while a power underflows, and the form's value
+// is then meaningless.
+struct RangeWatch {
+    bool lost = false;
+
+    double Power(double x, uint32_t k) {
+        const double r = IntPower(x, k);
+        lost = lost || !(r >= DBL_MIN && r <= DBL_MAX);
+        return r;
+    }
+    double Series(double a, double b, double c, double d) {
+        const double s = BetaSeries(a, b, c, d);
+        lost = lost || std::isinf(s);
+        return s;
+    }
+};
+
 // m and n both odd. With theta = atan(sqrt(x)), cos^2 = 1/(1+x), sin^2 = x/(1+x):
 // (2/pi)(theta + sin cos [1 + (2/3)cos^2 + ...]) - (2/pi) K sin cos^n [1 + (n+1)/3 sin^2 + ...],
 // K = (2*4*...*(n-1)) / (1*3*...*(n-2)) built up by the loop over t.
-double FisherBothOdd(double x, uint32_t m, uint32_t n) {
-    double r = -BetaSeries(x / (x + 1.0), 3.0, m, n - 2.0);
+double FisherBothOdd(double x, uint32_t m, uint32_t n, RangeWatch& watch) {
+    double r = -watch.Series(x / (x + 1.0), 3.0, m, n - 2.0);
     for (double t = n - 2.0; t >= 1.0; t = t - 2.0) {
         r = (t + 1.0) / t * r;
     }
     // (n >> 1) + 1 is (n + 1) / 2 for odd n, without wrapping at the top of the range.
-    r = std::sqrt(x) / IntPower(x + 1.0, (n >> 1) + 1) * r;
-    r = std::sqrt(x) * BetaSeries(1.0 / (x + 1.0), 3.0, n, -1.0) / (x + 1.0) + r;
+    r = std::sqrt(x) / watch.Power(x + 1.0, (n >> 1) + 1) * r;
+    r = std::sqrt(x) * watch.Series(1.0 / (x + 1.0), 3.0, n, -1.0) / (x + 1.0) + r;
     r = std::atan(std::sqrt(x)) + r;
     return (r + r) / kPi;
 }
 
 // n even: y^(m/2) [1 + (m/2)(1-y) + (m/2)(m/2+1)/2! (1-y)^2 + ...], y = x/(x+1).
-double FisherEvenDenominator(double x, uint32_t m, uint32_t n) {
-    return IntPower(std::sqrt(x / (x + 1.0)), m) * BetaSeries(1.0 / (x + 1.0), 2.0, n, m - 2.0);
+double FisherEvenDenominator(double x, uint32_t m, uint32_t n, RangeWatch& watch) {
+    return watch.Power(std::sqrt(x / (x + 1.0)), m) *
+           watch.Series(1.0 / (x + 1.0), 2.0, n, m - 2.0);
 }
 
 // m even: 1 - (1-y)^(n/2) [1 + (n/2)y + (n/2)(n/2+1)/2! y^2 + ...].
-double FisherEvenNumerator(double x, uint32_t m, uint32_t n) {
-    return 1.0 - BetaSeries(x / (x + 1.0), 2.0, m, n - 2.0) / IntPower(std::sqrt(x + 1.0), n);
+double FisherEvenNumerator(double x, uint32_t m, uint32_t n, RangeWatch& watch) {
+    return 1.0 - watch.Series(x / (x + 1.0), 2.0, m, n - 2.0) / watch.Power(std::sqrt(x + 1.0), n);
 }
 
 }  // namespace
@@ -130,18 +154,22 @@ double FisherCdf(double f, uint32_t m, uint32_t n) {
     }
     const bool mOdd = (m & 1u) != 0;
     const bool nOdd = (n & 1u) != 0;
+    RangeWatch watch;
     double p;
     if (mOdd && nOdd) {
-        p = FisherBothOdd(x, m, n);
+        p = FisherBothOdd(x, m, n, watch);
     } else if ((mOdd && !nOdd) || (!mOdd && !nOdd && m > n)) {
-        p = FisherEvenDenominator(x, m, n);
+        p = FisherEvenDenominator(x, m, n, watch);
     } else {
-        p = FisherEvenNumerator(x, m, n);
+        p = FisherEvenNumerator(x, m, n, watch);
     }
-    if (std::isnan(p)) {
-        // Only with thousands of degrees of freedom on both sides do the series and the power
-        // overflow together. The distribution then concentrates at 1.
-        return f < 1.0 ? 0.0 : (f > 1.0 ? 1.0 : 0.5);
+    if (watch.lost || !std::isfinite(p)) {
+        // Keep the finite form's value unless it is plainly off: by more than the last decimal
+        // shown can hide.
+        const double q = RegularizedBeta(x / (x + 1.0), m / 2.0, n / 2.0);
+        if (!std::isfinite(p) || std::fabs(p - q) > kErrorBound) {
+            p = q;
+        }
     }
     return ClampProbability(p);
 }

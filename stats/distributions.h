@@ -8,8 +8,10 @@
 // Every routine returns, for every argument, a value in [0, 1], or -1.0 for a zero degree of
 // freedom; only a NaN statistic gives NaN. Where a formula breaks down (an infinite statistic, an
 // intermediate quantity that overflows or underflows) the result is the limit the distribution
-// tends to. Work grows with the degrees of freedom (and, for the normal and odd chi-square, with
-// the statistic up to the point where the Gaussian factor underflows).
+// tends to, or, for chi-square and F with thousands of degrees of freedom, the value of the
+// regularised incomplete gamma or beta function. Work grows with the degrees of freedom (up to a
+// few seconds at 2^32 - 1) and, for the normal and odd chi-square, with the statistic up to the
+// point where the Gaussian factor underflows.
 #pragma once
 
 #include <cstdint>

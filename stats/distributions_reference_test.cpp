@@ -62,4 +62,23 @@ TEST(AgainstR, FisherF) {
     }
 }
 
+// Beyond the calculator's 999 the finite forms overflow near the centre of the distribution, and
+// the incomplete gamma and beta functions take over.
+TEST(AgainstR, ThousandsOfDegreesOfFreedom) {
+    const uint32_t dofs[] = {1000, 1001, 2500, 2501, 20000, 20001};
+    for (uint32_t n : dofs) {
+        for (double ratio = 0.5; ratio <= 2.0; ratio += 0.01) {
+            const double x = ratio * n;
+            ASSERT_NEAR(ChiSquareCdf(x, n), pchisq(x, n, 1, 0), kSeriesBound)
+                << "x=" << x << " n=" << n;
+        }
+        for (uint32_t m : dofs) {
+            for (double f = 0.8; f <= 1.25; f += 0.01) {
+                ASSERT_NEAR(FisherCdf(f, m, n), pf(f, m, n, 1, 0), 1e-9)
+                    << "f=" << f << " m=" << m << " n=" << n;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -275,6 +275,26 @@ TEST(Limits, EveryResultIsAProbability) {
     }
 }
 
+// With thousands of degrees of freedom the finite forms overflow near the distribution's centre
+// (the chi-square Poisson sum, the F series against its power).
+TEST(Limits, ThousandsOfDegreesOfFreedom) {
+    for (uint32_t m : {1500u, 1501u, 20000u, 20001u}) {
+        EXPECT_NEAR(FisherCdf(1.0, m, m), 0.5, 1e-9) << m;  // F(m, m) is symmetric about 1 in log
+        for (uint32_t n : {1500u, 1501u, 20000u, 20001u}) {
+            for (double f : {0.9, 0.97, 1.02, 1.1}) {
+                EXPECT_NEAR(FisherCdf(f, m, n) + FisherCdf(1.0 / f, n, m), 1.0, 1e-9)
+                    << f << " " << m << " " << n;
+            }
+        }
+    }
+    // Near the mean n the chi-square distribution function is close to 1/2 (a little above, as
+    // the median lies below the mean).
+    for (uint32_t n : {3000u, 3001u, 20000u, 20001u}) {
+        EXPECT_GT(ChiSquareCdf(n, n), 0.5) << n;
+        EXPECT_LT(ChiSquareCdf(n, n), 0.51) << n;
+    }
+}
+
 TEST(Limits, UnusedArgumentsEndQuickly) {
     // Spans no degree of freedom produces: the nested loop could never reach b.
     EXPECT_TRUE(std::isfinite(BetaSeries(0.5, 3.0, 1e300, -1.0)));
