@@ -21,6 +21,11 @@ double IntPower(double x, uint32_t k) {
     while (k != 0) {
         r = r * x;
         k = k - 1;
+        // Once the power has overflowed or underflowed with a positive x, or is NaN, no further
+        // multiplication changes it.
+        if ((x > 0.0 && (r == 0.0 || std::isinf(r))) || std::isnan(r)) {
+            break;
+        }
     }
     return r;
 }
@@ -30,7 +35,7 @@ namespace {
 // Even n: 1 - e^-w * sum_{k < n/2} w^k / k!, the Poisson sum in nested form.
 double ChiSquareEven(double w, uint32_t n) {
     double s = 1.0;
-    for (uint32_t i = (n >> 1) - 1; i != 0; i = i - 1) {
+    for (uint32_t i = (n >> 1) - 1; i != 0 && !std::isinf(s); i = i - 1) {
         s = s * w / i + 1.0;
     }
     if (std::isinf(s)) {
@@ -97,7 +102,7 @@ struct RangeWatch {
 // K = (2*4*...*(n-1)) / (1*3*...*(n-2)) built up by the loop over t.
 double FisherBothOdd(double x, uint32_t m, uint32_t n, RangeWatch& watch) {
     double r = -watch.Series(x / (x + 1.0), 3.0, m, n - 2.0);
-    for (double t = n - 2.0; t >= 1.0; t = t - 2.0) {
+    for (double t = n - 2.0; t >= 1.0 && !std::isinf(r); t = t - 2.0) {
         r = (t + 1.0) / t * r;
     }
     // (n >> 1) + 1 is (n + 1) / 2 for odd n, without wrapping at the top of the range.

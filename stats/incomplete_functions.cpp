@@ -12,6 +12,41 @@ constexpr double kTiny = 1e-300;  // keeps the continued fractions' denominators
 // keeps a pathological argument from running on.
 constexpr int kMaxSteps = 100000000;
 
+constexpr double kHalfLogTwoPi = 0.91893853320467274178;
+
+// log Gamma(z) less its Stirling approximation (z - 1/2) log z - z + log(2 pi) / 2. Kept apart so
+// that no large logarithms of gamma functions are subtracted from each other.
+double StirlingError(double z) {
+    if (z <= 15.0) {
+        return std::lgamma(z) - (z - 0.5) * std::log(z) + z - kHalfLogTwoPi;
+    }
+    const double zz = z * z;
+    return (1.0 / 12 -
+            (1.0 / 360 - (1.0 / 1260 - (1.0 / 1680 - 1.0 / (1188 * zz)) / zz) / zz) / zz) /
+           z;
+}
+
+// x log(x / mean) + mean - x, the deviance term of a Poisson or binomial probability, without
+// the cancellation of its two parts when x is near the mean (Loader's series).
+double Deviance(double x, double mean) {
+    if (std::fabs(x - mean) < 0.1 * (x + mean)) {
+        double v = (x - mean) / (x + mean);
+        double sum = (x - mean) * v;
+        double term = 2.0 * x * v;
+        v = v * v;
+        for (int j = 1; j < 1000; ++j) {
+            term *= v;
+            const double next = sum + term / (2 * j + 1);
+            if (next == sum) {
+                return next;
+            }
+            sum = next;
+        }
+        return sum;
+    }
+    return x * std::log(x / mean) + mean - x;
+}
+
 // gamma(a, x) / Gamma(a) by its power series; converges fast for x < a + 1.
 double GammaSeries(double a, double x, double logFactor) {
     double term = 1.0 / a;
@@ -109,7 +144,8 @@ double RegularizedGammaP(double a, double x) {
     if (std::isinf(x)) {
         return 1.0;
     }
-    const double logFactor = a * std::log(x) - x - std::lgamma(a);
+    // log(x^a e^-x / Gamma(a))
+    const double logFactor = -Deviance(a, x) + 0.5 * std::log(a) - kHalfLogTwoPi - StirlingError(a);
     if (x < a + 1.0) {
         return GammaSeries(a, x, logFactor);
     }
@@ -123,8 +159,11 @@ double RegularizedBeta(double y, double a, double b) {
     if (y >= 1.0) {
         return 1.0;
     }
-    const double logFactor =
-        std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + a * std::log(y) + b * std::log1p(-y);
+    // log(y^a (1-y)^b / B(a, b))
+    const double n = a + b;
+    const double logFactor = -Deviance(a, n * y) - Deviance(b, n * (1.0 - y)) +
+                             0.5 * std::log(a * b / n) - kHalfLogTwoPi - StirlingError(a) -
+                             StirlingError(b) + StirlingError(n);
     if (y < (a + 1.0) / (a + b + 2.0)) {
         return std::exp(logFactor) * BetaFraction(y, a, b) / a;
     }

@@ -1,8 +1,8 @@
 // The regularised incomplete gamma and beta functions, by series and continued fractions in
 // logarithms. The distribution functions fall back on them only where their finite forms leave
 // the range of a double, which takes thousands of degrees of freedom or a statistic far out in
-// the upper tail. Relative accuracy is about 1e-13 up to a million degrees of freedom and falls
-// slowly beyond (the logarithms of the gamma functions grow).
+// the upper tail. The power factors go through Stirling's series and deviance terms, so that no
+// large logarithms cancel and the accuracy holds up to 2^32 degrees of freedom.
 #pragma once
 
 namespace pevrold::stats {

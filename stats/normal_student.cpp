@@ -43,12 +43,18 @@ double BetaSeries(double a, double b, double c, double d) {
     if (c - b > kMaxNestedSpan) {
         return BetaSeriesForward(a, b, c, d);
     }
+    // With every factor (c + d) / c * a positive, an overflowed sum stays infinite: stop there
+    // rather than run up to four thousand million more steps.
+    const bool factorsPositive = a > 0.0 && b + d > 0.0;
     double s = 1.0;
     c = c - 2.0;
     while (c >= b) {
         s = (c + d) / c * a * s;
         s = s + 1.0;
         c = c - 2.0;
+        if (factorsPositive && std::isinf(s)) {
+            break;
+        }
     }
     return s;
 }
