@@ -63,26 +63,31 @@ double GammaSeries(double a, double x, double logFactor) {
     return sum * std::exp(logFactor);
 }
 
-// Gamma(a, x) / Gamma(a), the upper tail, by its continued fraction (modified Lentz); for
-// x >= a + 1.
+// One step of the modified Lentz method for a continued fraction b0 + a1/(b1 + a2/(b2 + ...)):
+// updates the running ratios c and d with the partial numerator an and denominator bn, and
+// returns the factor by which the value changes.
+double LentzStep(double an, double bn, double& c, double& d) {
+    d = an * d + bn;
+    if (std::fabs(d) < kTiny) {
+        d = kTiny;
+    }
+    c = bn + an / c;
+    if (std::fabs(c) < kTiny) {
+        c = kTiny;
+    }
+    d = 1.0 / d;
+    return d * c;
+}
+
+// Gamma(a, x) / Gamma(a), the upper tail, by its continued fraction; for x >= a + 1.
 double GammaFraction(double a, double x, double logFactor) {
     double b = x + 1.0 - a;
     double c = 1.0 / kTiny;
     double d = 1.0 / b;
     double h = d;
     for (int i = 1; i < kMaxSteps; ++i) {
-        const double an = -i * (i - a);
         b += 2.0;
-        d = an * d + b;
-        if (std::fabs(d) < kTiny) {
-            d = kTiny;
-        }
-        c = b + an / c;
-        if (std::fabs(c) < kTiny) {
-            c = kTiny;
-        }
-        d = 1.0 / d;
-        const double delta = d * c;
+        const double delta = LentzStep(-i * (i - a), b, c, d);
         h *= delta;
         if (std::fabs(delta - 1.0) < kEpsilon) {
             break;
@@ -91,42 +96,21 @@ double GammaFraction(double a, double x, double logFactor) {
     return std::exp(logFactor) * h;
 }
 
-// The continued fraction of I_y(a, b) (modified Lentz); converges fast for y < (a+1)/(a+b+2).
+// The continued fraction of I_y(a, b), whose even and odd partial numerators differ; converges
+// fast for y < (a+1)/(a+b+2).
 double BetaFraction(double y, double a, double b) {
-    const double qab = a + b;
-    const double qap = a + 1.0;
-    const double qam = a - 1.0;
     double c = 1.0;
-    double d = 1.0 - qab * y / qap;
+    double d = 1.0 - (a + b) * y / (a + 1.0);
     if (std::fabs(d) < kTiny) {
         d = kTiny;
     }
     d = 1.0 / d;
     double h = d;
     for (int m = 1; m < kMaxSteps; ++m) {
-        const int m2 = 2 * m;
-        double aa = m * (b - m) * y / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) {
-            d = kTiny;
-        }
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) {
-            c = kTiny;
-        }
-        d = 1.0 / d;
-        h *= d * c;
-        aa = -(a + m) * (qab + m) * y / ((a + m2) * (qap + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < kTiny) {
-            d = kTiny;
-        }
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < kTiny) {
-            c = kTiny;
-        }
-        d = 1.0 / d;
-        const double delta = d * c;
+        const double even = m * (b - m) * y / ((a - 1.0 + 2 * m) * (a + 2 * m));
+        h *= LentzStep(even, 1.0, c, d);
+        const double odd = -(a + m) * (a + b + m) * y / ((a + 2 * m) * (a + 1.0 + 2 * m));
+        const double delta = LentzStep(odd, 1.0, c, d);
         h *= delta;
         if (std::fabs(delta - 1.0) < kEpsilon) {
             break;
