@@ -38,7 +38,9 @@ test-sanitize: deps
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 bench: build
-	$(BUILD_DIR)/bench/distributions_bench
+	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \
+	    --benchmark_out_format=json > /dev/null
+	scripts/bench-table $(BUILD_DIR)/bench.json
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
