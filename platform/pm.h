@@ -1,0 +1,7 @@
+// The window system and control program, as the program and its framework call them.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/dos/dos.h"
+#include "platform/wm/constants.h"
+#include "platform/wm/wm.h"

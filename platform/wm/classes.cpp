@@ -1,0 +1,408 @@
+// Classes, subclassing, window words and texts, and the default window procedure.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "platform/wm/state.h"
+
+using namespace pevrold::platform::wm;
+
+namespace {
+
+bool IsStandardClassName(const char* name) {
+    for (PCSZ standard : {WC_FRAME, WC_COMBOBOX, WC_BUTTON, WC_MENU, WC_STATIC, WC_ENTRYFIELD,
+                          WC_LISTBOX, WC_SCROLLBAR, WC_TITLEBAR, WC_MLE}) {
+        if (std::strcmp(name, standard) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bytes of a window word: size bytes at a non-negative index within the class's extra bytes.
+BYTE* ExtraBytes(Window& window, LONG index, std::size_t size) {
+    if (index < 0 || static_cast<std::size_t>(index) + size > window.words.size()) {
+        return nullptr;
+    }
+    return window.words.data() + index;
+}
+
+Window* FindOrFail(State& state, HWND hwnd) {
+    Window* window = state.Find(hwnd);
+    if (window == nullptr) {
+        SetLastError(PMERR_INVALID_HWND);
+    }
+    return window;
+}
+
+}  // namespace
+
+namespace pevrold::platform::wm {
+
+// Registers (or replaces) a standard class's procedure; the controls call this when they load.
+void RegisterStandardClass(PCSZ name, PFNWP proc, ULONG style, ULONG cbWindowData) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.classes[name] =
+        WindowClass{name, proc, style | CS_PUBLIC, std::max<ULONG>(cbWindowData, 8)};
+}
+
+}  // namespace pevrold::platform::wm
+
+BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (pszClassName == nullptr || *pszClassName == '\0' || IsStandardClassName(pszClassName)) {
+        SetLastError(PMERR_INVALID_CLASS);
+        return FALSE;
+    }
+    if (pfnWndProc == nullptr) {
+        SetLastError(PMERR_INVALID_PARAMETERS);
+        return FALSE;
+    }
+    // Registering a name again replaces the class for windows created from then on.
+    state.classes[pszClassName] = WindowClass{pszClassName, pfnWndProc, flStyle, cbWindowData};
+    return TRUE;
+}
+
+BOOL WinQueryClassInfo(HAB, PCSZ pszClassName, PCLASSINFO pClassInfo) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    auto cls = pszClassName != nullptr ? state.classes.find(pszClassName) : state.classes.end();
+    if (cls == state.classes.end() || pClassInfo == nullptr) {
+        SetLastError(PMERR_INVALID_CLASS);
+        return FALSE;
+    }
+    *pClassInfo = CLASSINFO{cls->second.style, cls->second.proc, cls->second.cbWindowData};
+    return TRUE;
+}
+
+LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr || pch == nullptr || cchMax <= 0) {
+        return 0;
+    }
+    const std::size_t length =
+        std::min(window->className.size(), static_cast<std::size_t>(cchMax - 1));
+    std::memcpy(pch, window->className.data(), length);
+    pch[length] = '\0';
+    return static_cast<LONG>(length);
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr || pfnwp == nullptr) {
+        return nullptr;
+    }
+    return std::exchange(window->proc, pfnwp);
+}
+
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    if (index == QWP_PFNWP) {
+        window->proc = reinterpret_cast<PFNWP>(p);
+        return TRUE;
+    }
+    BYTE* bytes = ExtraBytes(*window, index, sizeof p);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return FALSE;
+    }
+    std::memcpy(bytes, &p, sizeof p);
+    return TRUE;
+}
+
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (index == QWP_PFNWP) {
+        return reinterpret_cast<PVOID>(window->proc);
+    }
+    PVOID p = nullptr;
+    BYTE* bytes = ExtraBytes(*window, index, sizeof p);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return nullptr;
+    }
+    std::memcpy(&p, bytes, sizeof p);
+    return p;
+}
+
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    switch (index) {
+        case QWL_STYLE:
+            window->style = ul;
+            return TRUE;
+        case QWL_HWNDFOCUSSAVE:
+            window->focusSave = ul;
+            return TRUE;
+        default:
+            break;
+    }
+    BYTE* bytes = ExtraBytes(*window, index, sizeof ul);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return FALSE;
+    }
+    std::memcpy(bytes, &ul, sizeof ul);
+    return TRUE;
+}
+
+ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (index) {
+        case QWL_STYLE:
+            return window->style;
+        case QWL_HWNDFOCUSSAVE:
+            return window->focusSave;
+        case QWL_HMQ:
+            return window->hmq;
+        default:
+            break;
+    }
+    ULONG ul = 0;
+    BYTE* bytes = ExtraBytes(*window, index, sizeof ul);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return 0;
+    }
+    std::memcpy(&ul, bytes, sizeof ul);
+    return ul;
+}
+
+BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    switch (index) {
+        case QWS_ID:
+            window->id = us;
+            return TRUE;
+        case QWS_FLAGS:
+            window->flags = us;
+            return TRUE;
+        default:
+            break;
+    }
+    BYTE* bytes = ExtraBytes(*window, index, sizeof us);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return FALSE;
+    }
+    std::memcpy(bytes, &us, sizeof us);
+    return TRUE;
+}
+
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = FindOrFail(state, hwnd);
+    if (window == nullptr) {
+        return 0;
+    }
+    switch (index) {
+        case QWS_ID:
+            return window->id;
+        case QWS_FLAGS:
+            return window->flags;
+        default:
+            break;
+    }
+    USHORT us = 0;
+    BYTE* bytes = ExtraBytes(*window, index, sizeof us);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return 0;
+    }
+    std::memcpy(&us, bytes, sizeof us);
+    return us;
+}
+
+// Texts travel through WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS, so that a control can keep
+// its text its own way; WinDefWindowProc keeps it in the window record.
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+    WNDPARAMS params{};
+    params.fsStatus = WPM_TEXT;
+    params.pszText = const_cast<PSZ>(pszText != nullptr ? pszText : "");
+    params.cchText = static_cast<ULONG>(std::strlen(params.pszText));
+    if (!WinIsWindow(0, hwnd)) {
+        SetLastError(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    return WinSendMsg(hwnd, WM_SETWINDOWPARAMS, &params, nullptr) != nullptr ? TRUE : FALSE;
+}
+
+LONG WinQueryWindowTextLength(HWND hwnd) {
+    WNDPARAMS params{};
+    params.fsStatus = WPM_CCHTEXT;
+    if (!WinIsWindow(0, hwnd)) {
+        SetLastError(PMERR_INVALID_HWND);
+        return 0;
+    }
+    WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, &params, nullptr);
+    return static_cast<LONG>(params.cchText);
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
+    if (pchBuffer == nullptr || cchBufferMax <= 0) {
+        return 0;
+    }
+    pchBuffer[0] = '\0';
+    WNDPARAMS params{};
+    params.fsStatus = WPM_TEXT;
+    params.cchText = static_cast<ULONG>(cchBufferMax);
+    params.pszText = pchBuffer;
+    if (!WinIsWindow(0, hwnd)) {
+        SetLastError(PMERR_INVALID_HWND);
+        return 0;
+    }
+    WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, &params, nullptr);
+    return static_cast<LONG>(std::strlen(pchBuffer));
+}
+
+namespace {
+
+MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
+    if (params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
+        return nullptr;
+    }
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = state.Find(hwnd);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    window->text.assign(params->pszText != nullptr ? params->pszText : "",
+                        params->pszText != nullptr ? std::strlen(params->pszText) : 0);
+    state.Invalidate(*window, nullptr, false);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
+    if (params == nullptr) {
+        return nullptr;
+    }
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = state.Find(hwnd);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (params->fsStatus & WPM_TEXT) {
+        // cchText is the buffer's size; the copy is cut to leave room for the terminator.
+        if (params->pszText != nullptr && params->cchText > 0) {
+            const std::size_t length =
+                std::min<std::size_t>(window->text.size(), params->cchText - 1);
+            std::memcpy(params->pszText, window->text.data(), length);
+            params->pszText[length] = '\0';
+        }
+    }
+    if (params->fsStatus & WPM_CCHTEXT) {
+        params->cchText = static_cast<ULONG>(window->text.size());
+    }
+    if (params->fsStatus & WPM_CBCTLDATA) {
+        params->cbCtlData = 0;
+    }
+    if (params->fsStatus & WPM_CBPRESPARAMS) {
+        params->cbPresParams = 0;
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// WM_WINDOWPOSCHANGED becomes WM_SIZE, WM_MOVE (for CS_MOVENOTIFY classes) and WM_SHOW.
+void ReportPositionChange(HWND hwnd, const SWP* changed) {
+    if (changed == nullptr) {
+        return;
+    }
+    const SWP& now = changed[0];
+    const SWP& before = changed[1];
+    if (now.cx != before.cx || now.cy != before.cy) {
+        WinSendMsg(hwnd, WM_SIZE,
+                   MPFROM2SHORT(static_cast<USHORT>(before.cx), static_cast<USHORT>(before.cy)),
+                   MPFROM2SHORT(static_cast<USHORT>(now.cx), static_cast<USHORT>(now.cy)));
+    }
+    State& state = TheState();
+    bool moveNotify;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = state.Find(hwnd);
+        moveNotify = window != nullptr && (window->classStyle & CS_MOVENOTIFY) != 0;
+    }
+    if (moveNotify && (now.x != before.x || now.y != before.y)) {
+        WinSendMsg(hwnd, WM_MOVE, nullptr, nullptr);
+    }
+    const bool wasShown = (before.fl & SWP_SHOW) != 0;
+    if ((now.fl & SWP_SHOW) && !wasShown) {
+        WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT(TRUE), nullptr);
+    } else if ((now.fl & SWP_HIDE) && wasShown) {
+        WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT(FALSE), nullptr);
+    }
+}
+
+}  // namespace
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_SETWINDOWPARAMS:
+            return SetParams(hwnd, static_cast<const WNDPARAMS*>(mp1));
+        case WM_QUERYWINDOWPARAMS:
+            return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
+        case WM_WINDOWPOSCHANGED:
+            ReportPositionChange(hwnd, static_cast<const SWP*>(mp1));
+            return nullptr;
+        case WM_PAINT:
+            WinValidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        case WM_FOCUSCHANGE: {
+            // Passed up the parent chain, so that the frame around the window learns of it.
+            const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+            if (parent != 0 && parent != WinQueryDesktopWindow(0, 0) &&
+                parent != WinQueryObjectWindow(HWND_DESKTOP)) {
+                return WinSendMsg(parent, msg, mp1, mp2);
+            }
+            return nullptr;
+        }
+        case WM_CHAR:
+        case WM_CONTROLPOINTER: {
+            // Unprocessed keys and pointer questions go to the owner.
+            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+            if (owner != 0) {
+                return WinSendMsg(owner, msg, mp1, mp2);
+            }
+            return msg == WM_CONTROLPOINTER ? mp2 : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}

@@ -1,0 +1,281 @@
+#include "platform/wm/state.h"
+
+#include <algorithm>
+
+#include "platform/base/handle_tags.h"
+#include "platform/dos/dos.h"
+
+namespace pevrold::platform::wm {
+namespace {
+
+thread_local ERRORID tLastError = 0;
+
+// The look of the system: a grey dialog background, white fields, a blue active title bar.
+void DefaultSysColors(LONG* colors) {
+    auto set = [colors](LONG index, LONG rgb) { colors[index + 50] = rgb; };
+    for (LONG i = -50; i < 0; ++i) {
+        set(i, 0x000000);
+    }
+    set(SYSCLR_SHADOWHILITEBGND, 0x808080);
+    set(SYSCLR_SHADOWHILITEFGND, 0xFFFFFF);
+    set(SYSCLR_SHADOWTEXT, 0x808080);
+    set(SYSCLR_ENTRYFIELD, 0xFFFFFF);
+    set(SYSCLR_MENUDISABLEDTEXT, 0x808080);
+    set(SYSCLR_MENUHILITE, 0xFFFFFF);
+    set(SYSCLR_MENUHILITEBGND, 0x808080);
+    set(SYSCLR_PAGEBACKGROUND, 0xFFFFFF);
+    set(SYSCLR_FIELDBACKGROUND, 0xCCCCCC);
+    set(SYSCLR_BUTTONLIGHT, 0xFFFFFF);
+    set(SYSCLR_BUTTONMIDDLE, 0xCCCCCC);
+    set(SYSCLR_BUTTONDARK, 0x808080);
+    set(SYSCLR_BUTTONDEFAULT, 0x000000);
+    set(SYSCLR_TITLEBOTTOM, 0x808080);
+    set(SYSCLR_SHADOW, 0x808080);
+    set(SYSCLR_ICONTEXT, 0xFFFFFF);
+    set(SYSCLR_DIALOGBACKGROUND, 0xCCCCCC);
+    set(SYSCLR_HILITEFOREGROUND, 0xFFFFFF);
+    set(SYSCLR_HILITEBACKGROUND, 0x808080);
+    set(SYSCLR_INACTIVETITLETEXTBGND, 0xCCCCCC);
+    set(SYSCLR_ACTIVETITLETEXTBGND, 0x000080);
+    set(SYSCLR_INACTIVETITLETEXT, 0x808080);
+    set(SYSCLR_ACTIVETITLETEXT, 0xFFFFFF);
+    set(SYSCLR_OUTPUTTEXT, 0x000000);
+    set(SYSCLR_WINDOWSTATICTEXT, 0x000080);
+    set(SYSCLR_SCROLLBAR, 0xEEEEEE);
+    set(SYSCLR_BACKGROUND, 0x008080);
+    set(SYSCLR_ACTIVETITLE, 0x000080);
+    set(SYSCLR_INACTIVETITLE, 0xCCCCCC);
+    set(SYSCLR_MENU, 0xCCCCCC);
+    set(SYSCLR_WINDOW, 0xFFFFFF);
+    set(SYSCLR_WINDOWFRAME, 0x000000);
+    set(SYSCLR_MENUTEXT, 0x000000);
+    set(SYSCLR_WINDOWTEXT, 0x000000);
+    set(SYSCLR_TITLETEXT, 0xFFFFFF);
+    set(SYSCLR_ACTIVEBORDER, 0xCCCCCC);
+    set(SYSCLR_INACTIVEBORDER, 0xCCCCCC);
+    set(SYSCLR_APPWORKSPACE, 0xFFFFE0);
+    set(SYSCLR_HELPBACKGROUND, 0xFFFFFF);
+    set(SYSCLR_HELPTEXT, 0x000080);
+    set(SYSCLR_HELPHILITE, 0x008080);
+}
+
+void DefaultSysValues(LONG* values) {
+    std::fill(values, values + SV_CSYSVALUES, 0);
+    values[SV_DBLCLKTIME] = 500;
+    values[SV_CXDBLCLK] = 4;
+    values[SV_CYDBLCLK] = 4;
+    values[SV_CXSIZEBORDER] = 4;
+    values[SV_CYSIZEBORDER] = 4;
+    values[SV_ALARM] = 1;
+    values[SV_CURSORRATE] = 530;
+    values[SV_FIRSTSCROLLRATE] = 200;
+    values[SV_SCROLLRATE] = 50;
+    values[SV_CXSCREEN] = 1024;
+    values[SV_CYSCREEN] = 768;
+    values[SV_CXVSCROLL] = 16;
+    values[SV_CYHSCROLL] = 16;
+    values[SV_CYTITLEBAR] = 20;
+    values[SV_CXBORDER] = 1;
+    values[SV_CYBORDER] = 1;
+    values[SV_CXDLGFRAME] = 3;
+    values[SV_CYDLGFRAME] = 3;
+    values[SV_CXICON] = 32;
+    values[SV_CYICON] = 32;
+    values[SV_CXPOINTER] = 32;
+    values[SV_CYPOINTER] = 32;
+    values[SV_CXMINMAXBUTTON] = 18;
+    values[SV_CYMINMAXBUTTON] = 18;
+}
+
+// The desktop and object windows answer with the default procedure.
+MRESULT DesktopProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+State::State()
+    : windows(tags::kWindow),
+      queues(tags::kQueue),
+      anchors(tags::kAnchor),
+      enumerations(tags::kEnumeration) {
+    DefaultSysColors(sysColors);
+    DefaultSysValues(sysValues);
+    // The standard classes; the controls' own procedures replace these placeholders when the
+    // controls register. Every standard class keeps a pointer-sized QWL_USER word.
+    for (PCSZ name : {WC_FRAME, WC_COMBOBOX, WC_BUTTON, WC_MENU, WC_STATIC, WC_ENTRYFIELD,
+                      WC_LISTBOX, WC_SCROLLBAR, WC_TITLEBAR, WC_MLE}) {
+        classes[name] = WindowClass{name, DesktopProc, CS_PUBLIC, 8};
+    }
+    classes[WC_FRAME].style |= CS_FRAME;
+
+    PTIB tib = nullptr;
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(&tib, &pib);
+    auto makeRoot = [&](const char* className) {
+        auto window = std::make_unique<Window>();
+        window->className = className;
+        window->proc = DesktopProc;
+        window->style = WS_VISIBLE;
+        window->cx = sysValues[SV_CXSCREEN];
+        window->cy = sysValues[SV_CYSCREEN];
+        window->pid = pib->pib_ulpid;
+        const HWND hwnd = windows.Add(std::move(window));
+        windows.Find(hwnd)->hwnd = hwnd;
+        return hwnd;
+    };
+    desktop = makeRoot("#32766");
+    object = makeRoot("#32767");
+}
+
+Window* State::Find(HWND hwnd) {
+    return windows.Find(Resolve(hwnd));
+}
+
+HWND State::Resolve(HWND hwnd) const {
+    if (hwnd == HWND_DESKTOP) {
+        return desktop;
+    }
+    if (hwnd == HWND_OBJECT) {
+        return object;
+    }
+    return hwnd;
+}
+
+Queue* State::CurrentQueue() {
+    const TID self = CallingThread();
+    Queue* found = nullptr;
+    queues.ForEach([&](std::uint32_t, Queue* queue) {
+        if (queue->tid == self) {
+            found = queue;
+        }
+    });
+    return found;
+}
+
+HWND State::TopLevel(HWND hwnd) {
+    Window* window = Find(hwnd);
+    while (window != nullptr && window->parent != desktop && window->parent != object) {
+        window = Find(window->parent);
+    }
+    return window != nullptr && window->hwnd != desktop && window->hwnd != object ? window->hwnd
+                                                                                  : 0;
+}
+
+bool State::IsDescendant(HWND hwnd, HWND ancestor) {
+    ancestor = Resolve(ancestor);
+    for (Window* window = Find(hwnd); window != nullptr; window = Find(window->parent)) {
+        if (window->parent == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+POINTL State::ScreenOrigin(HWND hwnd) {
+    POINTL origin{0, 0};
+    for (Window* window = Find(hwnd); window != nullptr && window->hwnd != desktop;
+         window = Find(window->parent)) {
+        origin.x += window->x;
+        origin.y += window->y;
+    }
+    return origin;
+}
+
+void State::Unlink(Window& window) {
+    if (Window* parent = Find(window.parent)) {
+        auto& siblings = parent->children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), window.hwnd), siblings.end());
+    }
+    window.parent = 0;
+}
+
+void State::Link(Window& window, HWND parentHandle, HWND insertBehind) {
+    Window* parent = Find(parentHandle);
+    window.parent = parent->hwnd;
+    auto& siblings = parent->children;
+    auto position = siblings.begin();
+    if (insertBehind == HWND_BOTTOM) {
+        position = siblings.end();
+    } else if (insertBehind != HWND_TOP && insertBehind != 0) {
+        auto behind = std::find(siblings.begin(), siblings.end(), insertBehind);
+        position = behind == siblings.end() ? siblings.begin() : behind + 1;
+    }
+    siblings.insert(position, window.hwnd);
+}
+
+bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (queue.messages.size() >= queue.capacity) {
+        SetLastError(PMERR_QUEUE_FULL);
+        return false;
+    }
+    QMSG qmsg{};
+    qmsg.hwnd = hwnd;
+    qmsg.msg = msg;
+    qmsg.mp1 = mp1;
+    qmsg.mp2 = mp2;
+    qmsg.time = static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    qmsg.ptl = pointerPos;
+    queue.messages.push_back(qmsg);
+    queue.wake.notify_all();
+    return true;
+}
+
+void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) {
+    const RECTL whole{0, 0, window.cx, window.cy};
+    RECTL area = rect != nullptr ? *rect : whole;
+    area.xLeft = std::max(area.xLeft, 0);
+    area.yBottom = std::max(area.yBottom, 0);
+    area.xRight = std::min(area.xRight, window.cx);
+    area.yTop = std::min(area.yTop, window.cy);
+    if (area.xLeft < area.xRight && area.yBottom < area.yTop) {
+        if (window.invalid) {
+            RECTL& u = window.invalidRect;
+            u.xLeft = std::min(u.xLeft, area.xLeft);
+            u.yBottom = std::min(u.yBottom, area.yBottom);
+            u.xRight = std::max(u.xRight, area.xRight);
+            u.yTop = std::max(u.yTop, area.yTop);
+        } else {
+            window.invalid = true;
+            window.invalidRect = area;
+        }
+        if (Queue* queue = queues.Find(window.hmq)) {
+            queue->wake.notify_all();
+        }
+    }
+    if (includeChildren) {
+        for (HWND child : window.children) {
+            if (Window* c = Find(child)) {
+                RECTL childArea{area.xLeft - c->x, area.yBottom - c->y, area.xRight - c->x,
+                                area.yTop - c->y};
+                Invalidate(*c, &childArea, true);
+            }
+        }
+    }
+}
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+TID CallingThread() {
+    PTIB tib = nullptr;
+    DosGetInfoBlocks(&tib, nullptr);
+    return tib->tib_ptib2->tib2_ultid;
+}
+
+void SetLastError(ERRORID error) {
+    tLastError = error;
+}
+
+}  // namespace pevrold::platform::wm
+
+ERRORID WinGetLastError(HAB) {
+    using pevrold::platform::wm::tLastError;
+    const ERRORID error = tLastError;
+    tLastError = 0;
+    return error;
+}

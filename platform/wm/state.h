@@ -1,0 +1,134 @@
+// The window manager's state: windows, classes, anchor blocks and queues, behind one lock.
+//
+// The lock is held only while the state is read or changed, never while a window procedure or
+// hook runs: API functions look up what they need under the lock, release it, and then call out.
+// Window procedures may therefore call any API function, and a destroyed window is detected by
+// looking its handle up again.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/base/handle_table.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::wm {
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cbWindowData = 0;
+};
+
+struct PresParam {
+    ULONG id;
+    std::vector<BYTE> value;
+};
+
+struct Window {
+    HWND hwnd = 0;
+    std::string className;
+    PFNWP proc = nullptr;
+    ULONG classStyle = 0;
+    ULONG style = 0;
+    USHORT id = 0;
+    USHORT flags = 0;  // QWS_FLAGS
+    HWND focusSave = 0;
+    HWND parent = 0;
+    HWND owner = 0;
+    std::vector<HWND> children;  // front (top of the z-order) first
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    std::string text;
+    std::vector<BYTE> words;  // the class's extra bytes
+    std::vector<PresParam> presParams;
+    HMQ hmq = 0;
+    PID pid = 0;
+    TID tid = 0;
+    bool invalid = false;  // needs WM_PAINT
+    RECTL invalidRect{};
+    bool updateEnabled = true;
+    bool destroying = false;
+};
+
+struct Timer {
+    HWND hwnd;
+    ULONG id;
+    std::chrono::milliseconds interval;
+    std::chrono::steady_clock::time_point due;
+};
+
+struct Queue {
+    HMQ hmq = 0;
+    HAB hab = 0;
+    TID tid = 0;
+    std::size_t capacity = 32;
+    std::deque<QMSG> messages;
+    std::vector<PFNMSGFILTERHOOK> msgFilterHooks;  // the most recent first
+    std::vector<Timer> timers;
+    std::condition_variable wake;
+    bool shutdownCancelled = false;
+};
+
+struct Anchor {
+    HAB hab = 0;
+    TID tid = 0;
+    HMQ hmq = 0;
+};
+
+struct Enumeration {
+    std::vector<HWND> windows;
+    std::size_t next = 0;
+};
+
+class State {
+  public:
+    State();
+
+    std::mutex mutex;
+    HandleTable<Window> windows;
+    HandleTable<Queue> queues;
+    HandleTable<Anchor> anchors;
+    HandleTable<Enumeration> enumerations;
+    std::map<std::string, WindowClass> classes;
+    std::vector<PFNMSGFILTERHOOK> systemMsgFilterHooks;
+
+    HWND desktop = 0;
+    HWND object = 0;
+    HWND focus = 0;
+    HWND active = 0;
+    HWND capture = 0;
+    POINTL pointerPos{0, 0};
+    HPOINTER pointer = 0;
+    LONG sysColors[50];  // index: SYSCLR_* + 50
+    LONG sysValues[SV_CSYSVALUES];
+
+    // Under the lock. Resolves HWND_DESKTOP and HWND_OBJECT; null for anything not a window.
+    Window* Find(HWND hwnd);
+    HWND Resolve(HWND hwnd) const;
+    // The calling thread's queue, or null.
+    Queue* CurrentQueue();
+    // hwnd's top-level ancestor (a child of the desktop or object window), or 0.
+    HWND TopLevel(HWND hwnd);
+    bool IsDescendant(HWND hwnd, HWND ancestor);
+    // hwnd's position relative to the desktop's lower-left corner.
+    POINTL ScreenOrigin(HWND hwnd);
+    void Unlink(Window& window);
+    void Link(Window& window, HWND parent, HWND insertBehind);
+    bool Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+    void Invalidate(Window& window, const RECTL* rect, bool includeChildren);
+};
+
+State& TheState();
+TID CallingThread();
+
+// The error WinGetLastError reports for the calling thread.
+void SetLastError(ERRORID error);
+
+}  // namespace pevrold::platform::wm
