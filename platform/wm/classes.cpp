@@ -393,6 +393,23 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return nullptr;
         }
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON2DOWN:
+        case WM_BUTTON3DOWN: {
+            // A click brings its top-level window to the front and activates it.
+            HWND top = hwnd;
+            const HWND desktop = WinQueryDesktopWindow(0, 0);
+            for (HWND parent = WinQueryWindow(top, QW_PARENT); parent != 0 && parent != desktop;
+                 parent = WinQueryWindow(top, QW_PARENT)) {
+                top = parent;
+            }
+            if (WinQueryWindow(top, QW_PARENT) == desktop &&
+                WinQueryActiveWindow(HWND_DESKTOP) != top) {
+                WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+                WinSetActiveWindow(HWND_DESKTOP, top);
+            }
+            return nullptr;
+        }
         case WM_CHAR:
         case WM_CONTROLPOINTER: {
             // Unprocessed keys and pointer questions go to the owner.

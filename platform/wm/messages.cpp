@@ -88,7 +88,41 @@ Queue* QueueOf(State& state, HAB hab) {
 
 }  // namespace
 
+namespace {
+
+// A thread that ends without destroying its queue leaves no queue or anchor block behind: the
+// host may give a later thread the same identifier. Its windows stay; posting to them fails.
+struct ThreadCleanup {
+    ~ThreadCleanup() {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        const TID self = CallingThread();
+        std::vector<std::uint32_t> queues;
+        std::vector<std::uint32_t> anchors;
+        state.queues.ForEach([&](std::uint32_t handle, Queue* queue) {
+            if (queue->tid == self) {
+                queues.push_back(handle);
+            }
+        });
+        state.anchors.ForEach([&](std::uint32_t handle, Anchor* anchor) {
+            if (anchor->tid == self) {
+                anchors.push_back(handle);
+            }
+        });
+        for (std::uint32_t handle : queues) {
+            state.queues.Remove(handle);
+        }
+        for (std::uint32_t handle : anchors) {
+            state.anchors.Remove(handle);
+        }
+    }
+};
+
+}  // namespace
+
 HAB WinInitialize(ULONG) {
+    thread_local ThreadCleanup cleanup;
+    (void)cleanup;
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     const TID self = CallingThread();
@@ -332,7 +366,17 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
         for (const Timer& timer : queue->timers) {
             due = std::min(due, timer.due);
         }
-        if (due == Clock::time_point::max()) {
+        long timeoutMs = -1;
+        if (due != Clock::time_point::max()) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+            timeoutMs = std::max<long>(0, static_cast<long>(left.count()));
+        }
+        if (auto wait = CurrentInputWait()) {
+            lock.unlock();
+            wait(timeoutMs);
+            lock.lock();
+        } else if (timeoutMs < 0) {
             queue->wake.wait(lock);
         } else {
             queue->wake.wait_until(lock, due);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,6 +128,9 @@ class State {
 
 State& TheState();
 TID CallingThread();
+
+// The display's input wait (see platform/wm/input.h), or an empty function.
+std::function<bool(long)> CurrentInputWait();
 
 // The error WinGetLastError reports for the calling thread.
 void SetLastError(ERRORID error);

@@ -1,0 +1,99 @@
+#include "platform/display/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/wm/input.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform {
+namespace {
+
+constexpr int kQuitsBeforeAbort = 3;
+
+// The virtual key of a character that has one of its own.
+USHORT VirtualKeyOf(unsigned char ch) {
+    switch (ch) {
+        case ' ':
+            return VK_SPACE;
+        case '\r':
+        case '\n':
+            return VK_NEWLINE;
+        case '\t':
+            return VK_TAB;
+        case '\b':
+            return VK_BACKSPACE;
+        case 0x1B:
+            return VK_ESC;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) {
+    WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, cx);
+    WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, cy);
+    SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
+}
+
+HeadlessDisplay::~HeadlessDisplay() {
+    SetInputWait(nullptr);
+}
+
+void HeadlessDisplay::Key(USHORT vk, USHORT modifiers) {
+    script_.push_back([vk, modifiers] {
+        PostKey(KC_VIRTUALKEY | modifiers, 1, 0, 0, vk);
+        PostKey(KC_VIRTUALKEY | KC_KEYUP | KC_PREVDOWN | modifiers, 1, 0, 0, vk);
+    });
+}
+
+void HeadlessDisplay::Type(const std::string& text, USHORT modifiers) {
+    for (unsigned char ch : text) {
+        script_.push_back([ch, modifiers] {
+            const USHORT vk = VirtualKeyOf(ch);
+            const USHORT flags = KC_CHAR | (vk != 0 ? KC_VIRTUALKEY : 0) | modifiers;
+            PostKey(flags, 1, 0, ch, vk);
+            PostKey(flags | KC_KEYUP | KC_PREVDOWN, 1, 0, ch, vk);
+        });
+    }
+}
+
+void HeadlessDisplay::Click(LONG x, LONG y) {
+    script_.push_back([x, y] {
+        PostPointerMove(x, y, 0);
+        PostButton(1, true, x, y, 0);
+        PostButton(1, false, x, y, 0);
+    });
+}
+
+void HeadlessDisplay::MoveTo(LONG x, LONG y) {
+    script_.push_back([x, y] { PostPointerMove(x, y, 0); });
+}
+
+void HeadlessDisplay::Do(std::function<void()> action) {
+    script_.push_back(std::move(action));
+}
+
+// Time does not pass on the virtual screen: a timer's wait is not honoured while input is left.
+bool HeadlessDisplay::Wait(long) {
+    if (!script_.empty()) {
+        auto next = std::move(script_.front());
+        script_.pop_front();
+        next();
+        return true;
+    }
+    if (quitsPosted_ >= kQuitsBeforeAbort) {
+        std::fprintf(stderr,
+                     "headless display: the program still waits for input after its script ended "
+                     "and %d WM_QUIT messages\n",
+                     quitsPosted_);
+        std::abort();
+    }
+    ++quitsPosted_;
+    WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr);
+    return true;
+}
+
+}  // namespace pevrold::platform

@@ -1,0 +1,50 @@
+// The headless display: a virtual screen and scripted input, for tests and for rendering without
+// a host window.
+//
+// Input is given as a script before (or while) the program runs. Whenever a queue reader finds
+// its queue empty, the next event of the script is turned into messages through the same path a
+// real display uses, so each key goes to the window that has the focus at that moment. When the
+// script has ended and the program still waits, WM_QUIT is posted (a few times, for loops that
+// refuse one); a program that goes on waiting after that is a failing test, and the process is
+// aborted with a message rather than left hanging.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+namespace pevrold::platform {
+
+class HeadlessDisplay {
+  public:
+    // Installs the display with a screen of cx by cy pels; the destructor removes it.
+    explicit HeadlessDisplay(LONG cx = 1024, LONG cy = 768);
+    ~HeadlessDisplay();
+    HeadlessDisplay(const HeadlessDisplay&) = delete;
+    HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
+
+    // A virtual key pressed and released, with KC_SHIFT, KC_CTRL or KC_ALT in modifiers.
+    void Key(USHORT vk, USHORT modifiers = 0);
+    // Characters typed (code page 850), each pressed and released.
+    void Type(const std::string& text, USHORT modifiers = 0);
+    // Button 1 pressed and released at a desktop point (origin lower left).
+    void Click(LONG x, LONG y);
+    void MoveTo(LONG x, LONG y);
+    // Runs an action of the test's own at this point of the script.
+    void Do(std::function<void()> action);
+
+    bool ScriptEnded() const { return script_.empty(); }
+    // How many times WM_QUIT was posted because the script had ended.
+    int QuitsPosted() const { return quitsPosted_; }
+
+  private:
+    bool Wait(long timeoutMs);
+
+    std::deque<std::function<void()>> script_;
+    int quitsPosted_ = 0;
+};
+
+}  // namespace pevrold::platform

@@ -1,0 +1,33 @@
+// Host input as window messages, and the wait of an idle queue reader.
+//
+// A display turns what the host reports into calls of these functions; they post WM_CHAR to the
+// window with the focus and mouse messages to the window under the pointer (or the window that
+// captured it), in window coordinates, on that window's queue. The queue reader, when its queue
+// has nothing, waits through the display's input wait, which may deliver more input.
+#pragma once
+
+#include <functional>
+
+#include "platform/base/types.h"
+
+namespace pevrold::platform {
+
+// Waits up to timeoutMs (negative: without limit) for host input and posts it; returns whether
+// anything was posted. Called without any lock of the window manager held.
+using InputWait = std::function<bool(long timeoutMs)>;
+
+// Installs the wait (an empty one makes readers wait for posts from other threads only) and
+// returns the previous one.
+InputWait SetInputWait(InputWait wait);
+
+// A key: KC_* flags, the repeat count, the scan code, the character (code page 850) and the
+// virtual key. False when no window has the focus or its queue is full.
+bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk);
+
+// The pointer at (x, y) on the desktop (origin lower left).
+bool PostPointerMove(LONG x, LONG y, USHORT fsFlags);
+
+// Button 1, 2 or 3 pressed (down) or released at (x, y) on the desktop.
+bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags);
+
+}  // namespace pevrold::platform

@@ -1,0 +1,127 @@
+// Scripted host input through the headless display, as a modal loop takes it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/input.h"
+#include "platform/wm/message_log.h"
+
+namespace {
+
+using pevrold::platform::HeadlessDisplay;
+using pevrold::platform::testing::MessageLog;
+using pevrold::platform::testing::SequenceIs;
+
+MessageLog gInput;
+
+MRESULT InputProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR || (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK)) {
+        gInput.Add(hwnd, msg, mp1, mp2);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class ScriptedInput : public testing::Test {
+  protected:
+    void SetUp() override {
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_TRUE(WinRegisterClass(hab_, "InputWindow", InputProc, 0, 0));
+        gInput.Clear();
+    }
+    void TearDown() override {
+        WinSetCapture(HWND_DESKTOP, 0);
+        WinSetFocus(HWND_DESKTOP, 0);
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+
+    HWND Create(HWND parent, LONG x, LONG y, LONG cx, LONG cy, ULONG style = WS_VISIBLE) {
+        return WinCreateWindow(parent, "InputWindow", "", style, x, y, cx, cy, 0, HWND_TOP, 0,
+                               nullptr, nullptr);
+    }
+
+    // The program's message loop; it ends on the WM_QUIT posted when the script has ended.
+    void RunLoop() {
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+    }
+
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    HeadlessDisplay display_;
+};
+
+TEST_F(ScriptedInput, KeysGoToTheFocusWindowOfTheirMoment) {
+    const HWND a = Create(HWND_DESKTOP, 0, 0, 10, 10);
+    const HWND b = Create(HWND_DESKTOP, 20, 0, 10, 10);
+    WinSetFocus(HWND_DESKTOP, a);
+    display_.Type("x");
+    display_.Do([b] { WinSetFocus(HWND_DESKTOP, b); });
+    display_.Key(VK_TAB, KC_SHIFT);
+    RunLoop();
+    EXPECT_TRUE(display_.ScriptEnded());
+    EXPECT_EQ(display_.QuitsPosted(), 1);
+    const auto down = MPFROMLONG(KC_CHAR | (1u << 16));
+    const auto up = MPFROMLONG(KC_CHAR | KC_KEYUP | KC_PREVDOWN | (1u << 16));
+    const auto tabDown = MPFROMLONG(KC_VIRTUALKEY | KC_SHIFT | (1u << 16));
+    const auto tabUp = MPFROMLONG(KC_VIRTUALKEY | KC_SHIFT | KC_KEYUP | KC_PREVDOWN | (1u << 16));
+    EXPECT_TRUE(SequenceIs(gInput.Entries(),
+                           {{a, WM_CHAR, LONGFROMMP(down), 'x'},
+                            {a, WM_CHAR, LONGFROMMP(up), 'x'},
+                            {b, WM_CHAR, LONGFROMMP(tabDown), VK_TAB << 16},
+                            {b, WM_CHAR, LONGFROMMP(tabUp), VK_TAB << 16}},
+                           {{a, "a"}, {b, "b"}}));
+}
+
+TEST_F(ScriptedInput, ClicksGoToTheWindowUnderThePointer) {
+    const HWND top = Create(HWND_DESKTOP, 100, 100, 200, 100);
+    const HWND child = Create(top, 10, 10, 50, 50);
+    const HWND disabled = Create(top, 100, 10, 50, 50, WS_VISIBLE | WS_DISABLED);
+    display_.Click(115, 115);
+    display_.Click(205, 115);
+    RunLoop();
+    const auto at = [](LONG x, LONG y) {
+        return (static_cast<ULONG>(y) << 16) | static_cast<ULONG>(x);
+    };
+    EXPECT_TRUE(SequenceIs(gInput.Entries(),
+                           {{child, WM_MOUSEMOVE, at(5, 5)},
+                            {child, WM_BUTTON1DOWN, at(5, 5)},
+                            {child, WM_BUTTON1UP, at(5, 5)},
+                            // The disabled window's parent takes its clicks.
+                            {top, WM_MOUSEMOVE, at(105, 15)},
+                            {top, WM_BUTTON1DOWN, at(105, 15)},
+                            {top, WM_BUTTON1UP, at(105, 15)}},
+                           {{top, "top"}, {child, "child"}, {disabled, "disabled"}}));
+    // The click activated the top-level window.
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), top);
+    POINTL pointer{};
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    EXPECT_EQ(pointer.x, 205);
+}
+
+TEST_F(ScriptedInput, TheCaptureTakesEveryMouseMessage) {
+    const HWND a = Create(HWND_DESKTOP, 100, 100, 50, 50);
+    Create(HWND_DESKTOP, 300, 300, 50, 50);
+    ASSERT_TRUE(WinSetCapture(HWND_DESKTOP, a));
+    display_.MoveTo(310, 90);
+    RunLoop();
+    ASSERT_EQ(gInput.Entries().size(), 1u);
+    EXPECT_EQ(gInput.Entries()[0].hwnd, a);
+    EXPECT_EQ(static_cast<SHORT>(gInput.Entries()[0].mp1 & 0xFFFF), 210);
+    EXPECT_EQ(static_cast<SHORT>(gInput.Entries()[0].mp1 >> 16), -10);  // below the window
+}
+
+TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
+    EXPECT_FALSE(pevrold::platform::PostKey(KC_CHAR, 1, 0, 'a', 0));  // no focus window
+    EXPECT_FALSE(pevrold::platform::PostButton(1, true, 5, 5, 0));    // only the desktop there
+    EXPECT_FALSE(pevrold::platform::PostButton(4, true, 5, 5, 0));
+}
+
+}  // namespace
