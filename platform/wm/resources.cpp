@@ -1,0 +1,265 @@
+#include "platform/wm/resources.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/base/handle_tags.h"
+#include "platform/dos/dos.h"
+#include "platform/wm/state.h"
+
+namespace pevrold::platform {
+namespace {
+
+using Key = std::pair<HMODULE, ULONG>;
+
+struct Resources {
+    std::mutex mutex;
+    std::map<Key, std::unique_ptr<DialogItem>> dialogs;
+    std::map<Key, std::unique_ptr<std::vector<BYTE>>> bitmaps;
+    std::map<Key, std::unique_ptr<std::vector<BYTE>>> pointers;
+    std::map<Key, std::unique_ptr<MenuTemplate>> menus;
+    std::map<Key, std::vector<ACCEL>> accelTables;
+    std::map<Key, std::string> strings;
+};
+
+Resources& TheResources() {
+    static Resources resources;
+    return resources;
+}
+
+// Module 0 and the program file's own module handle name the same resources.
+Key KeyOf(HMODULE hmod, ULONG id) {
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(nullptr, &pib);
+    return Key{hmod == pib->pib_hmte ? 0 : hmod, id};
+}
+
+template <typename T>
+const T* FindIn(const std::map<Key, std::unique_ptr<T>>& table, HMODULE hmod, ULONG id) {
+    std::lock_guard<std::mutex> lock(TheResources().mutex);
+    auto it = table.find(KeyOf(hmod, id));
+    return it != table.end() ? it->second.get() : nullptr;
+}
+
+}  // namespace
+
+PresParamValue PresParamValue::Rgb(ULONG id, ULONG rgb) {
+    std::vector<BYTE> value(sizeof rgb);
+    std::memcpy(value.data(), &rgb, sizeof rgb);
+    return PresParamValue{id, std::move(value)};
+}
+
+PresParamValue PresParamValue::Text(ULONG id, const std::string& text) {
+    std::vector<BYTE> value(text.begin(), text.end());
+    value.push_back(0);
+    return PresParamValue{id, std::move(value)};
+}
+
+void RegisterDialogTemplate(HMODULE hmod, ULONG id, DialogItem root) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.dialogs[KeyOf(hmod, id)] = std::make_unique<DialogItem>(std::move(root));
+}
+
+void RegisterBitmapResource(HMODULE hmod, ULONG id, std::vector<BYTE> file) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.bitmaps[KeyOf(hmod, id)] = std::make_unique<std::vector<BYTE>>(std::move(file));
+}
+
+void RegisterPointerResource(HMODULE hmod, ULONG id, std::vector<BYTE> file) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.pointers[KeyOf(hmod, id)] = std::make_unique<std::vector<BYTE>>(std::move(file));
+}
+
+void RegisterMenuResource(HMODULE hmod, ULONG id, MenuTemplate menu) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.menus[KeyOf(hmod, id)] = std::make_unique<MenuTemplate>(std::move(menu));
+}
+
+void RegisterAccelTableResource(HMODULE hmod, ULONG id, std::vector<ACCEL> keys) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.accelTables[KeyOf(hmod, id)] = std::move(keys);
+}
+
+void RegisterStringResource(HMODULE hmod, ULONG id, std::string text) {
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.strings[KeyOf(hmod, id)] = std::move(text);
+}
+
+const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id) {
+    return FindIn(TheResources().dialogs, hmod, id);
+}
+
+const std::vector<BYTE>* FindBitmapResource(HMODULE hmod, ULONG id) {
+    return FindIn(TheResources().bitmaps, hmod, id);
+}
+
+const std::vector<BYTE>* FindPointerResource(HMODULE hmod, ULONG id) {
+    return FindIn(TheResources().pointers, hmod, id);
+}
+
+const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id) {
+    return FindIn(TheResources().menus, hmod, id);
+}
+
+}  // namespace pevrold::platform
+
+using namespace pevrold::platform;
+
+namespace {
+
+struct AccelTable {
+    std::vector<ACCEL> keys;
+};
+
+pevrold::platform::HandleTable<AccelTable>& AccelTables() {
+    static pevrold::platform::HandleTable<AccelTable> tables(tags::kAccelTable);
+    return tables;
+}
+
+// The tables set for windows and queues, by handle (guarded by the window manager's lock).
+std::map<LHANDLE, HACCEL>& AccelAssignments() {
+    static std::map<LHANDLE, HACCEL> assignments;
+    return assignments;
+}
+
+HACCEL AddAccelTable(std::vector<ACCEL> keys) {
+    auto table = std::make_unique<AccelTable>();
+    table->keys = std::move(keys);
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const HACCEL haccel = AccelTables().Add(std::move(table));
+    if (haccel == 0) {
+        wm::SetLastError(PMERR_NOT_ENOUGH_MEMORY);
+    }
+    return haccel;
+}
+
+// The window or queue an accelerator table is set for.
+LHANDLE AssignmentTarget(wm::State& state, HWND hwndFrame) {
+    if (hwndFrame == 0) {
+        wm::Queue* queue = state.CurrentQueue();
+        return queue != nullptr ? queue->hmq : 0;
+    }
+    wm::Window* window = state.Find(hwndFrame);
+    return window != nullptr ? window->hwnd : 0;
+}
+
+}  // namespace
+
+LONG WinLoadString(HAB, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer) {
+    if (pchBuffer == nullptr || cchMax <= 0) {
+        return 0;
+    }
+    pchBuffer[0] = '\0';
+    Resources& r = TheResources();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.strings.find(KeyOf(hmod, id));
+    if (it == r.strings.end()) {
+        wm::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+        return 0;
+    }
+    const std::size_t length = std::min(it->second.size(), static_cast<std::size_t>(cchMax - 1));
+    std::memcpy(pchBuffer, it->second.data(), length);
+    pchBuffer[length] = '\0';
+    return static_cast<LONG>(length);
+}
+
+HACCEL WinLoadAccelTable(HAB, HMODULE hmod, ULONG idAccelTable) {
+    std::vector<ACCEL> keys;
+    {
+        Resources& r = TheResources();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.accelTables.find(KeyOf(hmod, idAccelTable));
+        if (it == r.accelTables.end()) {
+            wm::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+            return 0;
+        }
+        keys = it->second;
+    }
+    return AddAccelTable(std::move(keys));
+}
+
+HACCEL WinCreateAccelTable(HAB, PACCELTABLE pAccelTable) {
+    if (pAccelTable == nullptr) {
+        wm::SetLastError(PMERR_INVALID_PARAMETERS);
+        return 0;
+    }
+    return AddAccelTable(
+        std::vector<ACCEL>(pAccelTable->aaccel, pAccelTable->aaccel + pAccelTable->cAccel));
+}
+
+BOOL WinDestroyAccelTable(HACCEL haccel) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (AccelTables().Remove(haccel) == nullptr) {
+        wm::SetLastError(PMERR_INVALID_PARAMETERS);
+        return FALSE;
+    }
+    auto& assignments = AccelAssignments();
+    std::erase_if(assignments, [haccel](const auto& entry) { return entry.second == haccel; });
+    return TRUE;
+}
+
+BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const LHANDLE target = AssignmentTarget(state, hwndFrame);
+    if (target == 0 || (haccel != 0 && AccelTables().Find(haccel) == nullptr)) {
+        wm::SetLastError(target == 0 ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
+        return FALSE;
+    }
+    if (haccel == 0) {
+        AccelAssignments().erase(target);
+    } else {
+        AccelAssignments()[target] = haccel;
+    }
+    return TRUE;
+}
+
+HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    auto it = AccelAssignments().find(AssignmentTarget(state, hwndFrame));
+    if (it == AccelAssignments().end() || AccelTables().Find(it->second) == nullptr) {
+        return 0;
+    }
+    return it->second;
+}
+
+ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE pAccelTable, ULONG cbCopy) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    AccelTable* table = AccelTables().Find(haccel);
+    if (table == nullptr) {
+        wm::SetLastError(PMERR_INVALID_PARAMETERS);
+        return 0;
+    }
+    const ULONG needed =
+        static_cast<ULONG>(offsetof(ACCELTABLE, aaccel) + table->keys.size() * sizeof(ACCEL));
+    if (cbCopy == 0 || pAccelTable == nullptr) {
+        return needed;
+    }
+    const ULONG room =
+        cbCopy < offsetof(ACCELTABLE, aaccel)
+            ? 0
+            : (cbCopy - static_cast<ULONG>(offsetof(ACCELTABLE, aaccel))) / sizeof(ACCEL);
+    if (room == 0) {
+        return 0;
+    }
+    const ULONG count = std::min<ULONG>(room, static_cast<ULONG>(table->keys.size()));
+    pAccelTable->cAccel = static_cast<USHORT>(count);
+    pAccelTable->codepage = 850;
+    std::memcpy(pAccelTable->aaccel, table->keys.data(), count * sizeof(ACCEL));
+    return static_cast<ULONG>(offsetof(ACCELTABLE, aaccel) + count * sizeof(ACCEL));
+}

@@ -1,0 +1,102 @@
+// Resources of a module by identifier: dialog templates, bitmaps, pointers and icons, menus,
+// accelerator tables and strings.
+//
+// A program registers its resources at start, for module 0 (its own program file, also known by
+// its module handle). Templates are tables in C++; bitmaps and pointers are kept as the bytes of
+// an OS/2 bitmap, icon, pointer or bitmap-array file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+// Accelerator keys.
+inline constexpr USHORT AF_CHAR = 0x0001;
+inline constexpr USHORT AF_VIRTUALKEY = 0x0002;
+inline constexpr USHORT AF_SCANCODE = 0x0004;
+inline constexpr USHORT AF_SHIFT = 0x0008;
+inline constexpr USHORT AF_CONTROL = 0x0010;
+inline constexpr USHORT AF_ALT = 0x0020;
+inline constexpr USHORT AF_LONEKEY = 0x0040;
+inline constexpr USHORT AF_SYSCOMMAND = 0x0100;
+inline constexpr USHORT AF_HELP = 0x0200;
+
+struct ACCEL {
+    USHORT fs;
+    USHORT key;
+    USHORT cmd;
+};
+struct ACCELTABLE {
+    USHORT cAccel;
+    USHORT codepage;
+    ACCEL aaccel[1];
+};
+using PACCELTABLE = ACCELTABLE*;
+
+// Strings and accelerator tables.
+LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
+HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
+HACCEL WinCreateAccelTable(HAB hab, PACCELTABLE pAccelTable);
+BOOL WinDestroyAccelTable(HACCEL haccel);
+// The table of a window (hwnd 0: of the calling thread's queue).
+BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
+HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
+// Copies the table into pAccelTable (cbCopy bytes at most); returns the bytes the whole table
+// takes (cbCopy 0: only that).
+ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE pAccelTable, ULONG cbCopy);
+
+namespace pevrold::platform {
+
+struct PresParamValue {
+    ULONG id;
+    std::vector<BYTE> value;
+
+    static PresParamValue Rgb(ULONG id, ULONG rgb);
+    static PresParamValue Text(ULONG id, const std::string& text);  // with its terminator
+};
+
+// One window of a dialog template with the windows inside it. Positions and sizes are in dialog
+// units from the lower-left corner of the parent; a size of -1 asks the control to fit its
+// content.
+struct DialogItem {
+    std::string className;
+    ULONG id = 0;
+    std::string text;
+    ULONG style = 0;
+    LONG x = 0;
+    LONG y = 0;
+    LONG cx = 0;
+    LONG cy = 0;
+    std::vector<PresParamValue> presParams = {};
+    std::vector<BYTE> controlData = {};
+    std::vector<DialogItem> children = {};
+};
+
+struct MenuItemTemplate {
+    std::string text;
+    USHORT id = 0;
+    USHORT style = 0;
+    USHORT attribute = 0;
+    std::vector<MenuItemTemplate> submenu = {};
+};
+
+struct MenuTemplate {
+    std::vector<MenuItemTemplate> items;
+};
+
+void RegisterDialogTemplate(HMODULE hmod, ULONG id, DialogItem root);
+void RegisterBitmapResource(HMODULE hmod, ULONG id, std::vector<BYTE> file);
+void RegisterPointerResource(HMODULE hmod, ULONG id, std::vector<BYTE> file);
+void RegisterMenuResource(HMODULE hmod, ULONG id, MenuTemplate menu);
+void RegisterAccelTableResource(HMODULE hmod, ULONG id, std::vector<ACCEL> keys);
+void RegisterStringResource(HMODULE hmod, ULONG id, std::string text);
+
+// Null when the module has no such resource. The results stay valid while the program runs
+// unless the same resource is registered again.
+const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id);
+const std::vector<BYTE>* FindBitmapResource(HMODULE hmod, ULONG id);
+const std::vector<BYTE>* FindPointerResource(HMODULE hmod, ULONG id);
+const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id);
+
+}  // namespace pevrold::platform
