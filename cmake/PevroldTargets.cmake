@@ -4,7 +4,8 @@
 set(PEVROLD_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 cmake_path(NORMAL_PATH PEVROLD_ROOT)
 
-set(PEVROLD_WARNINGS -Wall -Wextra)
+# Records of the window system's API are filled partly and zeroed for the rest, on purpose.
+set(PEVROLD_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 if(PEVROLD_WERROR)
     list(APPEND PEVROLD_WARNINGS -Werror)
 endif()

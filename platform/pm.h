@@ -3,5 +3,7 @@
 
 #include "platform/base/types.h"
 #include "platform/dos/dos.h"
+#include "platform/gpi/gpi.h"
 #include "platform/wm/constants.h"
+#include "platform/wm/resources.h"
 #include "platform/wm/wm.h"

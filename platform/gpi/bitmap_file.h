@@ -1,0 +1,32 @@
+// The OS/2 bitmap file formats in memory: bitmaps ("BM"), icons and pointers ("IC", "PT"; in
+// colour "CI", "CP") and bitmap arrays ("BA") of them, with either header form.
+#pragma once
+
+#include <vector>
+
+#include "platform/gpi/objects.h"
+
+namespace pevrold::platform::gpi {
+
+struct ParsedImage {
+    USHORT type = 0;  // the file header's usType: 0x4D42 "BM", 0x4349 "IC", ...
+    Bitmap image;     // the bitmap, or a pointer's 1-bit mask of twice its height
+    bool hasColor = false;
+    Bitmap color;  // a colour icon's or pointer's colour bitmap
+    LONG xHotspot = 0;
+    LONG yHotspot = 0;
+};
+
+inline constexpr USHORT kTypeBitmap = 0x4D42;        // "BM"
+inline constexpr USHORT kTypeArray = 0x4142;         // "BA"
+inline constexpr USHORT kTypeIcon = 0x4349;          // "IC"
+inline constexpr USHORT kTypeColorIcon = 0x4943;     // "CI"
+inline constexpr USHORT kTypePointer = 0x5450;       // "PT"
+inline constexpr USHORT kTypeColorPointer = 0x5043;  // "CP"
+
+// Reads an image file's bytes. From a bitmap array it takes the first element made for a screen
+// of cx by cy pels, or else the first element. False for anything malformed: every offset and
+// size is checked against the data, and the walk through an array ends.
+bool ParseImageFile(const std::vector<BYTE>& file, LONG screenCx, LONG screenCy, ParsedImage& out);
+
+}  // namespace pevrold::platform::gpi

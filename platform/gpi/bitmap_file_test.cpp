@@ -1,0 +1,136 @@
+#include "platform/gpi/bitmap_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gpi/image_builder.h"
+
+namespace {
+
+using namespace pevrold::platform::gpi;
+using pevrold::platform::testing::ArrayElement;
+using pevrold::platform::testing::ArrayFile;
+using pevrold::platform::testing::ImageFile;
+using pevrold::platform::testing::ImageSpec;
+
+// A 9 by 5 bitmap of 4 bits per pel: each row of five bytes padded to eight.
+ImageSpec Arrow(ULONG cbFix) {
+    ImageSpec spec;
+    spec.cx = 9;
+    spec.cy = 5;
+    spec.bitCount = 4;
+    spec.cbFix = cbFix;
+    spec.palette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xCCCCCC,
+                    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    for (int row = 0; row < 5; ++row) {
+        for (int i = 0; i < 8; ++i) {
+            spec.bits.push_back(static_cast<BYTE>(i < 5 ? 0x70 + row : 0));
+        }
+    }
+    return spec;
+}
+
+ImageSpec Mask(LONG size, USHORT type, ULONG cbFix = 12) {
+    ImageSpec spec;
+    spec.type = type;
+    spec.cx = size;
+    spec.cy = 2 * size;
+    spec.bitCount = 1;
+    spec.cbFix = cbFix;
+    spec.xHotspot = size / 2;
+    spec.yHotspot = size / 2;
+    spec.palette = {0x000000, 0xFFFFFF};
+    spec.bits.assign(static_cast<std::size_t>((size + 31) / 32 * 4 * 2 * size), 0xF0);
+    return spec;
+}
+
+ImageSpec ColorOf(LONG size, USHORT type) {
+    ImageSpec spec;
+    spec.type = type;
+    spec.cx = size;
+    spec.cy = size;
+    spec.bitCount = 4;
+    spec.palette = Arrow(12).palette;
+    spec.bits.assign(static_cast<std::size_t>((4 * size + 31) / 32 * 4 * size), 0x12);
+    return spec;
+}
+
+TEST(ImageFile, ReadsBitmapsInBothHeaderForms) {
+    for (ULONG cbFix : {12u, 16u, 40u, 64u}) {
+        SCOPED_TRACE(cbFix);
+        const ImageSpec spec = Arrow(cbFix);
+        ParsedImage image;
+        ASSERT_TRUE(ParseImageFile(ImageFile(spec), 1024, 768, image));
+        EXPECT_EQ(image.type, kTypeBitmap);
+        EXPECT_EQ(image.image.cx, 9);
+        EXPECT_EQ(image.image.cy, 5);
+        EXPECT_EQ(image.image.bitCount, 4);
+        EXPECT_EQ(image.image.palette, spec.palette);
+        EXPECT_EQ(image.image.bits, spec.bits);
+        EXPECT_EQ(PixelRgb(image.image, 0, 2), spec.palette[7]);  // high nibble 7
+        EXPECT_EQ(PixelRgb(image.image, 1, 2), spec.palette[2]);  // low nibble of 0x72
+    }
+}
+
+TEST(ImageFile, ReadsColourIconsAndChoosesFromArraysByScreen) {
+    const ImageSpec mask32 = Mask(32, kTypeColorIcon);
+    const ImageSpec color32 = ColorOf(32, kTypeColorIcon);
+    const ImageSpec mask40 = Mask(40, kTypeColorIcon);
+    const ImageSpec color40 = ColorOf(40, kTypeColorIcon);
+    const auto array =
+        ArrayFile({{640, 480, mask32, true, color32}, {1024, 768, mask40, true, color40}});
+
+    struct {
+        LONG cx;
+        LONG cy;
+        LONG expected;
+    } const screens[] = {{1024, 768, 40}, {640, 480, 32}, {800, 600, 32}};  // else the first
+    for (const auto& screen : screens) {
+        ParsedImage image;
+        ASSERT_TRUE(ParseImageFile(array, screen.cx, screen.cy, image)) << screen.cx;
+        EXPECT_EQ(image.type, kTypeColorIcon);
+        EXPECT_EQ(image.image.cx, screen.expected);
+        EXPECT_EQ(image.image.cy, 2 * screen.expected);
+        ASSERT_TRUE(image.hasColor);
+        EXPECT_EQ(image.color.cx, screen.expected);
+        EXPECT_EQ(image.xHotspot, screen.expected / 2);
+    }
+}
+
+TEST(ImageFile, RefusesMalformedFiles) {
+    // Every cut of valid files: false, never a read past the data (checked under the sanitizers).
+    const ImageSpec mask = Mask(32, kTypeColorIcon);
+    const ImageSpec color = ColorOf(32, kTypeColorIcon);
+    for (const auto& whole : {ImageFile(Arrow(12)), ImageFile(Arrow(64)), ImageFile(mask, &color),
+                              ArrayFile({{1024, 768, mask, true, color}})}) {
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            ParsedImage image;
+            EXPECT_FALSE(ParseImageFile(std::vector<BYTE>(whole.begin(), whole.begin() + length),
+                                        1024, 768, image))
+                << length;
+        }
+    }
+
+    auto broken = [](auto change) {
+        auto file = ImageFile(Arrow(16));
+        change(file);
+        ParsedImage image;
+        return ParseImageFile(file, 1024, 768, image);
+    };
+    EXPECT_FALSE(broken([](auto& f) { f[0] = 'X'; }));                  // unknown type
+    EXPECT_FALSE(broken([](auto& f) { f[14] = 8; }));                   // cbFix 8
+    EXPECT_FALSE(broken([](auto& f) { f[14] = 100; }));                 // cbFix past 64
+    EXPECT_FALSE(broken([](auto& f) { f[28] = 3; }));                   // 3 bits per pel
+    EXPECT_FALSE(broken([](auto& f) { f[26] = 2; }));                   // two planes
+    EXPECT_FALSE(broken([](auto& f) { f[21] = 0x7F; }));                // cx of 2^31
+    EXPECT_FALSE(broken([](auto& f) { f[10] = 0xFF, f[11] = 0xFF; }));  // offBits past the end
+
+    // A bitmap array whose second element points back at the first: the walk stops, refused.
+    auto cyclic = ArrayFile({{640, 480, Arrow(12)}, {800, 600, Arrow(12)}});
+    const std::size_t second = cyclic[6] | (cyclic[7] << 8);
+    ParsedImage image;
+    EXPECT_TRUE(ParseImageFile(cyclic, 1, 1, image));  // no element for the screen: the first
+    cyclic[second + 6] = 4;
+    EXPECT_FALSE(ParseImageFile(cyclic, 1, 1, image));
+}
+
+}  // namespace

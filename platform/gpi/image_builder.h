@@ -1,0 +1,37 @@
+// Test support: OS/2 bitmap, icon and bitmap-array files built in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+namespace pevrold::platform::testing {
+
+struct ImageSpec {
+    USHORT type = 0x4D42;  // "BM"
+    LONG cx = 0;
+    LONG cy = 0;
+    USHORT bitCount = 4;
+    ULONG cbFix = 12;  // 12: the first header form; 16 to 64: the second
+    LONG xHotspot = 0;
+    LONG yHotspot = 0;
+    std::vector<ULONG> palette;  // 0x00RRGGBB; filled up to 2^bitCount with black
+    std::vector<BYTE> bits;      // rows from the bottom, padded to four bytes
+};
+
+// A file of one image, or for a colour icon or pointer the mask image followed by the colour
+// image (both headers first, then both images' bits).
+std::vector<BYTE> ImageFile(const ImageSpec& image, const ImageSpec* color = nullptr);
+
+// A bitmap array: each element's file made for a screen of the given size.
+struct ArrayElement {
+    USHORT cxDisplay;
+    USHORT cyDisplay;
+    ImageSpec image;
+    bool hasColor = false;
+    ImageSpec color;
+};
+std::vector<BYTE> ArrayFile(const std::vector<ArrayElement>& elements);
+
+}  // namespace pevrold::platform::testing

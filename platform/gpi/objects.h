@@ -1,0 +1,71 @@
+// The graphics objects behind the handles, behind one lock of their own. The window manager's
+// lock is never taken while this one is held.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "platform/base/handle_table.h"
+#include "platform/gpi/gpi.h"
+
+namespace pevrold::platform::gpi {
+
+// Pixels in the bitmap's own format: rows from the bottom up, each RowBytes long; a colour table
+// (0x00RRGGBB) for 1, 4 and 8 bits per pel.
+struct Bitmap {
+    LONG cx = 0;
+    LONG cy = 0;
+    USHORT bitCount = 24;
+    std::vector<ULONG> palette;
+    std::vector<BYTE> bits;
+    HPS selectedIn = 0;
+    bool system = false;  // shared; not deleted by its users
+};
+
+struct DeviceContext {
+    LONG type = 0;
+    HPS associated = 0;
+};
+
+struct PresentationSpace {
+    HWND hwnd = 0;       // a window's space (WinGetPS, WinBeginPaint), or 0
+    HDC hdc = 0;         // the device it is associated with
+    HBITMAP bitmap = 0;  // selected into a memory space
+    bool rgbMode = false;
+    std::vector<ULONG> colorTable;  // the logical colour table of index mode
+    bool painting = false;          // made by WinBeginPaint
+    SIZEL size{0, 0};
+};
+
+struct Pointer {
+    POINTERINFO info{};  // with the pointer's own bitmaps
+    bool system = false;
+};
+
+struct Objects {
+    Objects();
+    std::mutex mutex;
+    HandleTable<Bitmap> bitmaps;
+    HandleTable<DeviceContext> contexts;
+    HandleTable<PresentationSpace> spaces;
+    HandleTable<Pointer> pointers;
+    std::vector<HPOINTER> systemPointers;  // by SPTR_* index, made on first use
+};
+
+Objects& TheObjects();
+
+std::size_t RowBytes(USHORT bitCount, LONG cx);
+bool IsSupportedBitCount(USHORT bitCount);
+// The default colour table for a bit count: black and white; the sixteen standard colours; a
+// colour cube with greys.
+std::vector<ULONG> DefaultPalette(USHORT bitCount);
+ULONG PixelRgb(const Bitmap& bitmap, LONG x, LONG y);
+void SetPixelRgb(Bitmap& bitmap, LONG x, LONG y, ULONG rgb);
+// A copy with new pixel storage (for pointers, which keep their own bitmaps). Under the lock.
+HBITMAP CopyBitmapLocked(Objects& objects, HBITMAP hbm);
+
+// The display's scale (1.0 at 96 dots per inch); the display sets it.
+void SetDisplayScale(double scale);
+double DisplayScale();
+
+}  // namespace pevrold::platform::gpi
