@@ -177,7 +177,7 @@ TEST_F(Gpi, RefusesBadBitmapHeaders) {
             0u)
             << c.cbFix << " " << c.cx << " " << c.planes << " " << c.bitCount;
     }
-    BITMAPINFOHEADER2 ok{16, 4, 4, 1, 8};
+    BITMAPINFOHEADER2 ok{16, 4, 4, 1, 24};  // no colour table to read behind the header
     const HBITMAP hbm =
         GpiCreateBitmap(0, &ok, CBM_INIT, bits, reinterpret_cast<BITMAPINFO2*>(&ok));
     ASSERT_NE(hbm, 0u);
@@ -185,7 +185,7 @@ TEST_F(Gpi, RefusesBadBitmapHeaders) {
     ASSERT_TRUE(GpiQueryBitmapParameters(hbm, &old));
     EXPECT_EQ(old.cbFix, 12u);
     EXPECT_EQ(old.cx, 4);
-    EXPECT_EQ(old.cBitCount, 8);
+    EXPECT_EQ(old.cBitCount, 24);
     GpiDeleteBitmap(hbm);
     EXPECT_FALSE(GpiQueryBitmapParameters(hbm, &old));
 }
