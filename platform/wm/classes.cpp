@@ -40,7 +40,6 @@ Window* FindOrFail(State& state, HWND hwnd) {
 
 namespace pevrold::platform::wm {
 
-// Registers (or replaces) a standard class's procedure; the controls call this when they load.
 void RegisterStandardClass(PCSZ name, PFNWP proc, ULONG style, ULONG cbWindowData) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);

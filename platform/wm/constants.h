@@ -406,3 +406,12 @@ inline constexpr USHORT HT_NORMAL = 0;
 inline constexpr USHORT HT_TRANSPARENT = 0xFFFF;
 inline constexpr USHORT HT_DISCARD = 0xFFFE;
 inline constexpr USHORT HT_ERROR = 0xFFFD;
+
+// Identifiers of a frame's own windows.
+inline constexpr USHORT FID_SYSMENU = 0x8002;
+inline constexpr USHORT FID_TITLEBAR = 0x8003;
+inline constexpr USHORT FID_MINMAX = 0x8004;
+inline constexpr USHORT FID_MENU = 0x8005;
+inline constexpr USHORT FID_VERTSCROLL = 0x8006;
+inline constexpr USHORT FID_HORZSCROLL = 0x8007;
+inline constexpr USHORT FID_CLIENT = 0x8008;

@@ -11,6 +11,7 @@
 #include "platform/base/handle_tags.h"
 #include "platform/dos/dos.h"
 #include "platform/wm/state.h"
+#include "platform/wm/wm.h"
 
 namespace pevrold::platform {
 namespace {
@@ -156,6 +157,16 @@ LHANDLE AssignmentTarget(wm::State& state, HWND hwndFrame) {
 }
 
 }  // namespace
+
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
+    const MenuTemplate* menu = FindMenuResource(hmod, idMenu);
+    if (menu == nullptr) {
+        wm::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+        return 0;
+    }
+    return WinCreateWindow(hwndFrame, WC_MENU, "", 0, 0, 0, 0, 0, hwndFrame, HWND_TOP, FID_MENU,
+                           const_cast<MenuTemplate*>(menu), nullptr);
+}
 
 LONG WinLoadString(HAB, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer) {
     if (pchBuffer == nullptr || cchMax <= 0) {

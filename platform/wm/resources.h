@@ -34,6 +34,11 @@ struct ACCELTABLE {
 };
 using PACCELTABLE = ACCELTABLE*;
 
+// A menu window (class WC_MENU, identifier FID_MENU) made from a menu resource, as a child of
+// the frame and owned by it; the menu receives the template's address as its control data in
+// WM_CREATE. 0 when the module has no such menu.
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+
 // Strings and accelerator tables.
 LONG WinLoadString(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer);
 HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);

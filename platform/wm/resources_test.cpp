@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pm.h"
+#include "platform/wm/state.h"
 
 namespace {
 
@@ -77,6 +78,37 @@ TEST_F(Resources, AcceleratorTables) {
     EXPECT_EQ(WinQueryAccelTable(hab_, frame), 0u);
     EXPECT_FALSE(WinDestroyAccelTable(haccel));
     EXPECT_FALSE(WinSetAccelTable(hab_, haccel, frame));
+}
+
+const MenuTemplate* gCreatedWith = nullptr;
+
+MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) {
+        gCreatedWith = static_cast<const MenuTemplate*>(PVOIDFROMMP(mp1));
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Resources, MenusBecomeTheFramesMenuWindow) {
+    CLASSINFO standard{};
+    ASSERT_TRUE(WinQueryClassInfo(hab_, WC_MENU, &standard));
+    pevrold::platform::wm::RegisterStandardClass(WC_MENU, MenuProc, standard.flClassStyle,
+                                                 standard.cbWindowData);
+    MenuTemplate menu;
+    menu.items.push_back(MenuItemTemplate{.text = "~Exit", .id = 3022});
+    RegisterMenuResource(0, 3000, menu);
+    const HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, 0, 0, 100, 100, 0, HWND_TOP,
+                                       3000, nullptr, nullptr);
+
+    const HWND hwndMenu = WinLoadMenu(frame, 0, 3000);
+    ASSERT_NE(hwndMenu, 0u);
+    EXPECT_EQ(WinWindowFromID(frame, FID_MENU), hwndMenu);
+    EXPECT_EQ(WinQueryWindow(hwndMenu, QW_OWNER), frame);
+    ASSERT_NE(gCreatedWith, nullptr);
+    EXPECT_EQ(gCreatedWith->items[0].text, "~Exit");
+    EXPECT_EQ(WinLoadMenu(frame, 0, 3001), 0u);
+    pevrold::platform::wm::RegisterStandardClass(WC_MENU, standard.pfnWindowProc,
+                                                 standard.flClassStyle, standard.cbWindowData);
 }
 
 }  // namespace

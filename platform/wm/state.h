@@ -132,6 +132,10 @@ TID CallingThread();
 // The display's input wait (see platform/wm/input.h), or an empty function.
 std::function<bool(long)> CurrentInputWait();
 
+// Registers (or replaces) a standard class ("#1" to "#10"); the controls call this to install
+// their procedures. Every standard class keeps at least the pointer-sized QWL_USER word.
+void RegisterStandardClass(PCSZ name, PFNWP proc, ULONG style, ULONG cbWindowData);
+
 // The error WinGetLastError reports for the calling thread.
 void SetLastError(ERRORID error);
 
