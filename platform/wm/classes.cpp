@@ -28,14 +28,6 @@ BYTE* ExtraBytes(Window& window, LONG index, std::size_t size) {
     return window.words.data() + index;
 }
 
-Window* FindOrFail(State& state, HWND hwnd) {
-    Window* window = state.Find(hwnd);
-    if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
-    }
-    return window;
-}
-
 }  // namespace
 
 namespace pevrold::platform::wm {
@@ -80,7 +72,7 @@ BOOL WinQueryClassInfo(HAB, PCSZ pszClassName, PCLASSINFO pClassInfo) {
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr || pch == nullptr || cchMax <= 0) {
         return 0;
     }
@@ -94,155 +86,150 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr || pfnwp == nullptr) {
         return nullptr;
     }
     return std::exchange(window->proc, pfnwp);
 }
 
-BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
+namespace {
+
+// A window word of type T: system words (negative indexes) through the given accessors, which
+// answer whether they know the index; the class's extra bytes by offset otherwise.
+template <typename T>
+BOOL SetWord(HWND hwnd, LONG index, T value, bool (*setSystem)(Window&, LONG, T)) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
         return FALSE;
     }
-    if (index == QWP_PFNWP) {
-        window->proc = reinterpret_cast<PFNWP>(p);
+    if (setSystem(*window, index, value)) {
         return TRUE;
     }
-    BYTE* bytes = ExtraBytes(*window, index, sizeof p);
+    BYTE* bytes = ExtraBytes(*window, index, sizeof value);
     if (bytes == nullptr) {
         SetLastError(PMERR_INVALID_WINDOW_WORD);
         return FALSE;
     }
-    std::memcpy(bytes, &p, sizeof p);
+    std::memcpy(bytes, &value, sizeof value);
     return TRUE;
+}
+
+template <typename T>
+T QueryWord(HWND hwnd, LONG index, bool (*querySystem)(const Window&, LONG, T&)) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = state.FindOrFail(hwnd);
+    T value{};
+    if (window == nullptr || querySystem(*window, index, value)) {
+        return value;
+    }
+    BYTE* bytes = ExtraBytes(*window, index, sizeof value);
+    if (bytes == nullptr) {
+        SetLastError(PMERR_INVALID_WINDOW_WORD);
+        return T{};
+    }
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+bool SetSystemPtr(Window& window, LONG index, PVOID p) {
+    if (index != QWP_PFNWP) {
+        return false;
+    }
+    window.proc = reinterpret_cast<PFNWP>(p);
+    return true;
+}
+
+bool QuerySystemPtr(const Window& window, LONG index, PVOID& p) {
+    if (index != QWP_PFNWP) {
+        return false;
+    }
+    p = reinterpret_cast<PVOID>(window.proc);
+    return true;
+}
+
+bool SetSystemULong(Window& window, LONG index, ULONG ul) {
+    switch (index) {
+        case QWL_STYLE:
+            window.style = ul;
+            return true;
+        case QWL_HWNDFOCUSSAVE:
+            window.focusSave = ul;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QuerySystemULong(const Window& window, LONG index, ULONG& ul) {
+    switch (index) {
+        case QWL_STYLE:
+            ul = window.style;
+            return true;
+        case QWL_HWNDFOCUSSAVE:
+            ul = window.focusSave;
+            return true;
+        case QWL_HMQ:
+            ul = window.hmq;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool SetSystemUShort(Window& window, LONG index, USHORT us) {
+    switch (index) {
+        case QWS_ID:
+            window.id = us;
+            return true;
+        case QWS_FLAGS:
+            window.flags = us;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool QuerySystemUShort(const Window& window, LONG index, USHORT& us) {
+    switch (index) {
+        case QWS_ID:
+            us = window.id;
+            return true;
+        case QWS_FLAGS:
+            us = window.flags;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
+    return SetWord(hwnd, index, p, SetSystemPtr);
 }
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
-    if (window == nullptr) {
-        return nullptr;
-    }
-    if (index == QWP_PFNWP) {
-        return reinterpret_cast<PVOID>(window->proc);
-    }
-    PVOID p = nullptr;
-    BYTE* bytes = ExtraBytes(*window, index, sizeof p);
-    if (bytes == nullptr) {
-        SetLastError(PMERR_INVALID_WINDOW_WORD);
-        return nullptr;
-    }
-    std::memcpy(&p, bytes, sizeof p);
-    return p;
+    return QueryWord(hwnd, index, QuerySystemPtr);
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
-    if (window == nullptr) {
-        return FALSE;
-    }
-    switch (index) {
-        case QWL_STYLE:
-            window->style = ul;
-            return TRUE;
-        case QWL_HWNDFOCUSSAVE:
-            window->focusSave = ul;
-            return TRUE;
-        default:
-            break;
-    }
-    BYTE* bytes = ExtraBytes(*window, index, sizeof ul);
-    if (bytes == nullptr) {
-        SetLastError(PMERR_INVALID_WINDOW_WORD);
-        return FALSE;
-    }
-    std::memcpy(bytes, &ul, sizeof ul);
-    return TRUE;
+    return SetWord(hwnd, index, ul, SetSystemULong);
 }
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (index) {
-        case QWL_STYLE:
-            return window->style;
-        case QWL_HWNDFOCUSSAVE:
-            return window->focusSave;
-        case QWL_HMQ:
-            return window->hmq;
-        default:
-            break;
-    }
-    ULONG ul = 0;
-    BYTE* bytes = ExtraBytes(*window, index, sizeof ul);
-    if (bytes == nullptr) {
-        SetLastError(PMERR_INVALID_WINDOW_WORD);
-        return 0;
-    }
-    std::memcpy(&ul, bytes, sizeof ul);
-    return ul;
+    return QueryWord(hwnd, index, QuerySystemULong);
 }
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
-    if (window == nullptr) {
-        return FALSE;
-    }
-    switch (index) {
-        case QWS_ID:
-            window->id = us;
-            return TRUE;
-        case QWS_FLAGS:
-            window->flags = us;
-            return TRUE;
-        default:
-            break;
-    }
-    BYTE* bytes = ExtraBytes(*window, index, sizeof us);
-    if (bytes == nullptr) {
-        SetLastError(PMERR_INVALID_WINDOW_WORD);
-        return FALSE;
-    }
-    std::memcpy(bytes, &us, sizeof us);
-    return TRUE;
+    return SetWord(hwnd, index, us, SetSystemUShort);
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = FindOrFail(state, hwnd);
-    if (window == nullptr) {
-        return 0;
-    }
-    switch (index) {
-        case QWS_ID:
-            return window->id;
-        case QWS_FLAGS:
-            return window->flags;
-        default:
-            break;
-    }
-    USHORT us = 0;
-    BYTE* bytes = ExtraBytes(*window, index, sizeof us);
-    if (bytes == nullptr) {
-        SetLastError(PMERR_INVALID_WINDOW_WORD);
-        return 0;
-    }
-    std::memcpy(&us, bytes, sizeof us);
-    return us;
+    return QueryWord(hwnd, index, QuerySystemUShort);
 }
 
 // Texts travel through WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS, so that a control can keep

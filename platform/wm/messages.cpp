@@ -223,9 +223,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
 HAB WinQueryAnchorBlock(HWND hwnd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return 0;
     }
     Queue* queue = state.queues.Find(window->hmq);
@@ -254,9 +253,8 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HWND target;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        Window* window = state.Find(hwnd);
+        Window* window = state.FindOrFail(hwnd);
         if (window == nullptr) {
-            SetLastError(PMERR_INVALID_HWND);
             return nullptr;
         }
         proc = window->proc;
@@ -272,9 +270,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (hwnd == 0) {
         queue = state.CurrentQueue();  // a message for the thread, not for a window
     } else {
-        Window* window = state.Find(hwnd);
+        Window* window = state.FindOrFail(hwnd);
         if (window == nullptr) {
-            SetLastError(PMERR_INVALID_HWND);
             return FALSE;
         }
         hwnd = window->hwnd;

@@ -190,9 +190,8 @@ HWND WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL fChildren) {
 BOOL WinIsWindowVisible(HWND hwnd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     for (; window != nullptr; window = state.Find(window->parent)) {
@@ -207,9 +206,8 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 BOOL WinIsWindowShowing(HWND hwnd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     RECTL area{0, 0, window->cx, window->cy};
@@ -238,9 +236,8 @@ BOOL WinIsWindowShowing(HWND hwnd) {
 BOOL WinIsWindowEnabled(HWND hwnd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     return (window->style & WS_DISABLED) == 0 ? TRUE : FALSE;
@@ -251,9 +248,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     bool changed;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        Window* window = state.Find(hwnd);
+        Window* window = state.FindOrFail(hwnd);
         if (window == nullptr) {
-            SetLastError(PMERR_INVALID_HWND);
             return FALSE;
         }
         const bool wasEnabled = (window->style & WS_DISABLED) == 0;
@@ -277,9 +273,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     window->updateEnabled = fEnable != FALSE;
@@ -292,9 +287,8 @@ BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     state.Invalidate(*window, prcl, fIncludeChildren != FALSE);
@@ -306,9 +300,8 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     auto validate = [&](auto&& self, Window& w, bool whole) -> void {
@@ -330,9 +323,8 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     if (prcl != nullptr) {

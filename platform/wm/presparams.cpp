@@ -57,9 +57,8 @@ BOOL ChangePresParam(HWND hwnd, ULONG id, const BYTE* value, ULONG cb, bool remo
     std::vector<HWND> notify;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        Window* window = state.Find(hwnd);
+        Window* window = state.FindOrFail(hwnd);
         if (window == nullptr) {
-            SetLastError(PMERR_INVALID_HWND);
             return FALSE;
         }
         auto& list = window->presParams;
@@ -108,9 +107,8 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
                         ULONG fs) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return 0;
     }
     if ((fs & ~QPF_VALIDFLAGS) != 0 || (cbBuf > 0 && pbBuf == nullptr)) {

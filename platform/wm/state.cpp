@@ -132,6 +132,14 @@ Window* State::Find(HWND hwnd) {
     return windows.Find(Resolve(hwnd));
 }
 
+Window* State::FindOrFail(HWND hwnd) {
+    Window* window = Find(hwnd);
+    if (window == nullptr) {
+        SetLastError(PMERR_INVALID_HWND);
+    }
+    return window;
+}
+
 HWND State::Resolve(HWND hwnd) const {
     if (hwnd == HWND_DESKTOP) {
         return desktop;

@@ -112,6 +112,8 @@ class State {
 
     // Under the lock. Resolves HWND_DESKTOP and HWND_OBJECT; null for anything not a window.
     Window* Find(HWND hwnd);
+    // As Find, and for nothing found sets PMERR_INVALID_HWND.
+    Window* FindOrFail(HWND hwnd);
     HWND Resolve(HWND hwnd) const;
     // The calling thread's queue, or null.
     Queue* CurrentQueue();

@@ -224,9 +224,8 @@ BOOL WinIsWindow(HAB, HWND hwnd) {
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return 0;
     }
     Window* parent = state.Find(window->parent);
@@ -259,9 +258,8 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* parent = state.Find(hwndParent);
+    Window* parent = state.FindOrFail(hwndParent);
     if (parent == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return 0;
     }
     for (HWND child : parent->children) {
@@ -311,9 +309,8 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
             return FALSE;
         }
     }
-    Window* owner = state.Find(hwndNewOwner);
+    Window* owner = state.FindOrFail(hwndNewOwner);
     if (owner == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     window->owner = owner->hwnd;
@@ -333,9 +330,8 @@ BOOL WinIsChild(HWND hwnd, HWND hwndParent) {
 BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, TID* ptid) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
     if (ppid != nullptr) {
@@ -350,9 +346,8 @@ BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, TID* ptid) {
 HENUM WinBeginEnumWindows(HWND hwnd) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
+    Window* window = state.FindOrFail(hwnd);
     if (window == nullptr) {
-        SetLastError(PMERR_INVALID_HWND);
         return 0;
     }
     auto enumeration = std::make_unique<Enumeration>();
