@@ -55,6 +55,7 @@ struct Window {
     bool invalid = false;  // needs WM_PAINT
     RECTL invalidRect{};
     bool updateEnabled = true;
+    HWND helpInstance = 0;
     bool destroying = false;
 };
 

@@ -382,3 +382,27 @@ BOOL WinEndEnumWindows(HENUM henum) {
     }
     return TRUE;
 }
+
+BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = state.FindOrFail(hwndApp);
+    if (window == nullptr || (hwndHelpInstance != 0 && state.Find(hwndHelpInstance) == nullptr)) {
+        return FALSE;
+    }
+    window->helpInstance = hwndHelpInstance;
+    return TRUE;
+}
+
+HWND WinQueryHelpInstance(HWND hwndApp) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    // The instance of the window or of the nearest owner that has one.
+    for (Window* window = state.Find(hwndApp); window != nullptr;
+         window = state.Find(window->owner)) {
+        if (window->helpInstance != 0 && state.Find(window->helpInstance) != nullptr) {
+            return window->helpInstance;
+        }
+    }
+    return 0;
+}

@@ -196,3 +196,16 @@ BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
 // Rectangles.
 BOOL WinPtInRect(HAB hab, PRECTL prcl, PPOINTL pptl);
 BOOL WinSetRect(HAB hab, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
+
+// The help manager's messages. No help instance exists in this system; the association is kept
+// for whoever asks.
+inline constexpr ULONG HM_DISPLAY_HELP = 0x0222;
+inline constexpr ULONG HM_EXT_HELP = 0x0223;
+inline constexpr ULONG HM_HELP_INDEX = 0x0227;
+inline constexpr ULONG HM_HELP_CONTENTS = 0x0228;
+inline constexpr ULONG HM_SET_HELP_LIBRARY_NAME = 0x022E;
+inline constexpr ULONG HM_LOAD_HELP_TABLE = 0x022F;
+inline constexpr ULONG HM_SET_ACTIVE_WINDOW = 0x0230;
+// Associates a help instance (0: none) with a window; FALSE for a window that does not exist.
+BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp);
+HWND WinQueryHelpInstance(HWND hwndApp);

@@ -541,6 +541,20 @@ TEST_F(WindowManager, OwnersAndParentsMayNotCycle) {
     EXPECT_EQ(WinQueryWindow(child, QW_PARENT), b);
 }
 
+TEST_F(WindowManager, HelpInstancesAreFoundThroughOwners) {
+    const HWND main = Create(HWND_DESKTOP);
+    const HWND dialog = Create(HWND_DESKTOP, main);
+    const HWND help = Create(HWND_OBJECT);
+    EXPECT_TRUE(WinAssociateHelpInstance(0, main));  // nothing to associate: allowed
+    EXPECT_EQ(WinQueryHelpInstance(dialog), 0u);
+    ASSERT_TRUE(WinAssociateHelpInstance(help, main));
+    EXPECT_EQ(WinQueryHelpInstance(dialog), help);
+    EXPECT_FALSE(WinAssociateHelpInstance(0x12345678, main));
+    EXPECT_FALSE(WinAssociateHelpInstance(help, 0x12345678));
+    WinDestroyWindow(help);
+    EXPECT_EQ(WinQueryHelpInstance(dialog), 0u);
+}
+
 // Every call answers a handle that names nothing with its failure value.
 TEST_F(WindowManager, StaleAndMadeUpHandlesFail) {
     const HWND destroyed = Create(HWND_DESKTOP);
