@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/constants.h"

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/controls/controls.h"
 #include "platform/dos/dos.h"
 #include "platform/wm/state.h"
 
@@ -123,6 +124,8 @@ struct ThreadCleanup {
 HAB WinInitialize(ULONG) {
     thread_local ThreadCleanup cleanup;
     (void)cleanup;
+    // The window manager's placeholders for the standard classes give way to the controls.
+    pevrold::platform::controls::InstallStandardControls();
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     const TID self = CallingThread();

@@ -1,0 +1,224 @@
+// The frame: the border, title bar, system menu, min/max buttons and menu around a client window.
+#include <algorithm>
+#include <memory>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gpi/gpi.h"
+#include "platform/wm/resources.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+constexpr LONG kMenuHeight = 20;
+
+struct FrameData {
+    ULONG createFlags = 0;
+    HPOINTER icon = 0;
+};
+
+FrameData* DataOf(HWND hwnd) {
+    return static_cast<FrameData*>(WinQueryWindowPtr(hwnd, kFrameDataIndex));
+}
+
+// The border around everything, by the frame's style.
+LONG BorderWidth(HWND hwnd) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if (style & FS_SIZEBORDER) {
+        return WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER);
+    }
+    if (style & FS_DLGBORDER) {
+        return WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
+    }
+    if (style & FS_BORDER) {
+        return WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER);
+    }
+    return 0;
+}
+
+// The height of the title bar row (title bar, system menu, min/max) and of the menu bar.
+LONG TitleHeight(HWND hwnd) {
+    return WinWindowFromID(hwnd, FID_TITLEBAR) != 0 || WinWindowFromID(hwnd, FID_SYSMENU) != 0 ||
+                   WinWindowFromID(hwnd, FID_MINMAX) != 0
+               ? WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)
+               : 0;
+}
+
+LONG MenuHeight(HWND hwnd) {
+    return WinWindowFromID(hwnd, FID_MENU) != 0 ? kMenuHeight : 0;
+}
+
+void Place(HWND frame, USHORT id, LONG x, LONG y, LONG cx, LONG cy) {
+    const HWND hwnd = WinWindowFromID(frame, id);
+    if (hwnd != 0) {
+        WinSetWindowPos(hwnd, 0, x, y, std::max(cx, 0), std::max(cy, 0),
+                        SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+    }
+}
+
+// Lays the frame controls and the client out inside the frame: title row at the top (system menu
+// left, min/max right, title bar between), the menu bar below it, the client in the rest.
+void Format(HWND hwnd) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const LONG border = BorderWidth(hwnd);
+    const LONG title = TitleHeight(hwnd);
+    const LONG menu = MenuHeight(hwnd);
+    const LONG left = border;
+    const LONG right = rect.xRight - border;
+    const LONG top = rect.yTop - border;
+    LONG titleLeft = left;
+    LONG titleRight = right;
+    if (WinWindowFromID(hwnd, FID_SYSMENU) != 0) {
+        Place(hwnd, FID_SYSMENU, left, top - title, title, title);
+        titleLeft += title;
+    }
+    if (WinWindowFromID(hwnd, FID_MINMAX) != 0) {
+        const LONG buttons = 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXMINMAXBUTTON);
+        Place(hwnd, FID_MINMAX, right - buttons, top - title, buttons, title);
+        titleRight -= buttons;
+    }
+    Place(hwnd, FID_TITLEBAR, titleLeft, top - title, titleRight - titleLeft, title);
+    Place(hwnd, FID_MENU, left, top - title - menu, right - left, menu);
+    Place(hwnd, FID_CLIENT, left, border, right - left, top - title - menu - border);
+}
+
+void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
+    auto frameData = std::make_unique<FrameData>();
+    ULONG flags = data != nullptr ? data->flCreateFlags : 0;
+    frameData->createFlags = flags;
+    WinSetWindowPtr(hwnd, kFrameDataIndex, frameData.release());
+
+    ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if (flags & FCF_DLGBORDER) {
+        style |= FS_DLGBORDER;
+    }
+    if (flags & FCF_BORDER) {
+        style |= FS_BORDER;
+    }
+    if (flags & FCF_SIZEBORDER) {
+        style |= FS_SIZEBORDER;
+    }
+    WinSetWindowULong(hwnd, QWL_STYLE, style);
+
+    auto make = [hwnd](PCSZ cls, USHORT id) {
+        WinCreateWindow(hwnd, cls, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, id, nullptr,
+                        nullptr);
+    };
+    if (flags & FCF_TITLEBAR) {
+        make(WC_TITLEBAR, FID_TITLEBAR);
+    }
+    if (flags & FCF_SYSMENU) {
+        make(WC_MENU, FID_SYSMENU);
+    }
+    if (flags & (FCF_MINBUTTON | FCF_MAXBUTTON)) {
+        make(WC_MENU, FID_MINMAX);
+    }
+    const HMODULE hmod = data != nullptr ? data->hmodResources : 0;
+    const ULONG id = data != nullptr && data->idResources != 0 ? data->idResources
+                                                               : WinQueryWindowUShort(hwnd, QWS_ID);
+    if (flags & FCF_MENU) {
+        WinLoadMenu(hwnd, hmod, id);
+    }
+    if (flags & FCF_ICON) {
+        const HPOINTER icon = WinLoadPointer(HWND_DESKTOP, hmod, id);
+        if (icon != 0) {
+            WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(icon), nullptr);
+        }
+    }
+    if (flags & FCF_ACCELTABLE) {
+        const HACCEL accel = WinLoadAccelTable(0, hmod, id);
+        if (accel != 0) {
+            WinSetAccelTable(0, accel, hwnd);
+        }
+    }
+}
+
+}  // namespace
+
+MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            CreateFrameControls(hwnd, static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1)));
+            return nullptr;
+        case WM_DESTROY:
+            delete DataOf(hwnd);
+            WinSetWindowPtr(hwnd, kFrameDataIndex, nullptr);
+            return nullptr;
+        case WM_SIZE:
+        case WM_UPDATEFRAME:
+        case WM_FORMATFRAME:
+            Format(hwnd);
+            return nullptr;
+        case WM_SETICON:
+            if (FrameData* data = DataOf(hwnd)) {
+                data->icon = LONGFROMMP(mp1);
+                WinInvalidateRect(hwnd, nullptr, TRUE);
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return nullptr;
+        case WM_QUERYICON:
+            if (FrameData* data = DataOf(hwnd)) {
+                return MRFROMLONG(data->icon);
+            }
+            return nullptr;
+        case WM_QUERYFRAMECTLCOUNT: {
+            ULONG count = 0;
+            for (USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU, FID_CLIENT}) {
+                count += WinWindowFromID(hwnd, id) != 0 ? 1 : 0;
+            }
+            return MRFROMLONG(count);
+        }
+        case WM_ACTIVATE:
+            // The client learns of its frame's activation too.
+            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+                WinSendMsg(client, msg, mp1, mp2);
+            }
+            WinInvalidateRect(hwnd, nullptr, TRUE);
+            return nullptr;
+        case WM_CLOSE:
+            // A frame with a client leaves closing to it; the client's default ends the program.
+            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+                return WinSendMsg(client, msg, mp1, mp2);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SYSCOMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case SC_CLOSE:
+                    WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+                    break;
+                case SC_MINIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls
+
+BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
+    using namespace pevrold::platform::controls;
+    if (prcl == nullptr || !WinIsWindow(0, hwndFrame)) {
+        return FALSE;
+    }
+    const LONG border = BorderWidth(hwndFrame);
+    const LONG top = border + TitleHeight(hwndFrame) + MenuHeight(hwndFrame);
+    const LONG sign = fClient ? 1 : -1;
+    prcl->xLeft += sign * border;
+    prcl->xRight -= sign * border;
+    prcl->yBottom += sign * border;
+    prcl->yTop -= sign * top;
+    return TRUE;
+}

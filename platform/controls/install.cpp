@@ -1,0 +1,14 @@
+#include <mutex>
+
+#include "platform/controls/controls.h"
+#include "platform/wm/state.h"
+
+namespace pevrold::platform::controls {
+
+void InstallStandardControls() {
+    static std::once_flag once;
+    std::call_once(
+        once, [] { wm::RegisterStandardClass(WC_FRAME, FrameProc, CS_FRAME, kFrameWindowData); });
+}
+
+}  // namespace pevrold::platform::controls

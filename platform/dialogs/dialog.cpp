@@ -1,0 +1,412 @@
+// Loading dialog templates, the modal loop and the default dialog procedure.
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/wm/resources.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform {
+namespace {
+
+std::atomic<LONG> gCharWidth{6};
+std::atomic<LONG> gCharHeight{12};
+
+// The result given to WinDismissDlg, by dialog.
+std::mutex gResultsLock;
+std::map<HWND, ULONG> gResults;
+
+// A PRESPARAMS block of a template item's parameters, each record padded to four bytes.
+std::vector<BYTE> PresParamsBlock(const std::vector<PresParamValue>& params) {
+    std::vector<BYTE> block(sizeof(ULONG), 0);
+    for (const PresParamValue& param : params) {
+        const ULONG header[2] = {param.id, static_cast<ULONG>(param.value.size())};
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(header);
+        block.insert(block.end(), bytes, bytes + sizeof header);
+        block.insert(block.end(), param.value.begin(), param.value.end());
+        block.resize((block.size() + 3) & ~std::size_t{3}, 0);
+    }
+    const ULONG cb = static_cast<ULONG>(block.size() - sizeof(ULONG));
+    std::memcpy(block.data(), &cb, sizeof cb);
+    return block;
+}
+
+LONG Size(LONG units, LONG (*convert)(LONG)) {
+    return units < 0 ? 0 : convert(units);  // -1: the control fits its content
+}
+
+HWND CreateItem(const DialogItem& item, HWND parent, HWND owner, HWND insertBehind, bool visible) {
+    std::vector<BYTE> params = PresParamsBlock(item.presParams);
+    std::vector<BYTE> control = item.controlData;
+    const ULONG style = visible ? item.style : item.style & ~WS_VISIBLE;
+    return WinCreateWindow(parent, item.className.c_str(), item.text.c_str(), style,
+                           DialogUnitsToPelsX(item.x), DialogUnitsToPelsY(item.y),
+                           Size(item.cx, DialogUnitsToPelsX), Size(item.cy, DialogUnitsToPelsY),
+                           owner, insertBehind, item.id, control.empty() ? nullptr : control.data(),
+                           item.presParams.empty() ? nullptr : params.data());
+}
+
+// The children in template order: each goes behind those before it.
+bool CreateChildren(const DialogItem& item, HWND parent, HWND owner) {
+    for (const DialogItem& child : item.children) {
+        const HWND hwnd = CreateItem(child, parent, owner, HWND_BOTTOM, true);
+        if (hwnd == 0 || !CreateChildren(child, hwnd, owner)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsFrameControl(HWND hwnd) {
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+    return id >= FID_SYSMENU && id <= FID_HORZSCROLL;
+}
+
+// The dialog's items: its children other than frame controls, in order.
+std::vector<HWND> Items(HWND hwndDlg) {
+    std::vector<HWND> items;
+    const HENUM henum = WinBeginEnumWindows(hwndDlg);
+    for (HWND hwnd = WinGetNextWindow(henum); hwnd != 0; hwnd = WinGetNextWindow(henum)) {
+        if (!IsFrameControl(hwnd)) {
+            items.push_back(hwnd);
+        }
+    }
+    WinEndEnumWindows(henum);
+    return items;
+}
+
+// An item that can take the focus: its own visibility counts, so that a dialog not yet shown
+// has its items too.
+bool IsUsable(HWND hwnd) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0;
+}
+
+bool HasStyle(HWND hwnd, ULONG style) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & style) != 0;
+}
+
+// The position among the items of the item that is hwnd or contains it, or -1.
+long IndexOf(HWND hwndDlg, const std::vector<HWND>& items, HWND hwnd) {
+    while (hwnd != 0) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == hwnd) {
+                return static_cast<long>(i);
+            }
+        }
+        const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+        if (parent == hwndDlg || parent == 0) {
+            break;
+        }
+        hwnd = parent;
+    }
+    return -1;
+}
+
+// The group around index: from the nearest WS_GROUP item at or before it to before the next.
+void GroupBounds(const std::vector<HWND>& items, long index, long& first, long& last) {
+    first = index;
+    while (first > 0 && !HasStyle(items[static_cast<std::size_t>(first)], WS_GROUP)) {
+        --first;
+    }
+    last = index;
+    while (last + 1 < static_cast<long>(items.size()) &&
+           !HasStyle(items[static_cast<std::size_t>(last + 1)], WS_GROUP)) {
+        ++last;
+    }
+}
+
+ULONG DialogCode(HWND hwnd) {
+    return LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr));
+}
+
+void Command(HWND hwndDlg, USHORT id, USHORT source) {
+    WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(source, TRUE));
+}
+
+// The dialog's keyboard: Tab and Shift+Tab between tab stops, arrows within a group (moving the
+// check of radio buttons along), Enter for the focused or default push button, Escape for
+// DID_CANCEL, and characters as mnemonics. Returns whether the key was used.
+bool Navigate(HWND hwndDlg, USHORT flags, USHORT ch, USHORT vk) {
+    const HWND focus = WinQueryFocus(HWND_DESKTOP);
+    auto moveTo = [](HWND target) {
+        if (target == 0) {
+            return false;
+        }
+        WinSetFocus(HWND_DESKTOP, target);
+        if (DialogCode(target) & DLGC_RADIOBUTTON) {
+            WinSendMsg(target, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
+        }
+        return true;
+    };
+    if (flags & KC_VIRTUALKEY) {
+        switch (vk) {
+            case VK_TAB:
+                return moveTo(WinEnumDlgItem(
+                    hwndDlg, focus, (flags & KC_SHIFT) ? EDI_PREVTABITEM : EDI_NEXTTABITEM));
+            case VK_BACKTAB:
+                return moveTo(WinEnumDlgItem(hwndDlg, focus, EDI_PREVTABITEM));
+            case VK_DOWN:
+            case VK_RIGHT:
+                return moveTo(WinEnumDlgItem(hwndDlg, focus, EDI_NEXTGROUPITEM));
+            case VK_UP:
+            case VK_LEFT:
+                return moveTo(WinEnumDlgItem(hwndDlg, focus, EDI_PREVGROUPITEM));
+            case VK_ENTER:
+            case VK_NEWLINE: {
+                HWND button = focus != 0 && (DialogCode(focus) & DLGC_PUSHBUTTON) ? focus : 0;
+                for (HWND item : Items(hwndDlg)) {
+                    if (button == 0 && (DialogCode(item) & DLGC_DEFAULT) && IsUsable(item)) {
+                        button = item;
+                    }
+                }
+                if (button != 0) {
+                    WinSendMsg(button, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
+                }
+                return true;
+            }
+            case VK_ESC:
+                Command(hwndDlg, DID_CANCEL, CMDSRC_OTHER);
+                return true;
+            default:
+                break;
+        }
+    }
+    if ((flags & KC_CHAR) && ch != 0 && ch != ' ') {
+        for (HWND item : Items(hwndDlg)) {
+            if (!IsUsable(item) || !WinSendMsg(item, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr)) {
+                continue;
+            }
+            const ULONG code = DialogCode(item);
+            if (code & DLGC_STATIC) {
+                // A label's mnemonic leads to the item after it.
+                return moveTo(WinEnumDlgItem(hwndDlg, item, EDI_NEXTTABITEM));
+            }
+            WinSetFocus(HWND_DESKTOP, item);
+            if (code & (DLGC_BUTTON | DLGC_PUSHBUTTON | DLGC_CHECKBOX | DLGC_RADIOBUTTON)) {
+                WinSendMsg(item, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+// The procedure of the dialog's class, which a dialog procedure's defaults end in.
+PFNWP ClassProc(HWND hwnd) {
+    char name[64];
+    CLASSINFO info{};
+    if (WinQueryClassName(hwnd, sizeof name, name) == 0 || !WinQueryClassInfo(0, name, &info)) {
+        return WinDefWindowProc;
+    }
+    return info.pfnWindowProc;
+}
+
+}  // namespace
+
+void SetDialogFontMetrics(LONG averageCharWidth, LONG charHeight) {
+    gCharWidth = averageCharWidth > 0 ? averageCharWidth : 6;
+    gCharHeight = charHeight > 0 ? charHeight : 12;
+}
+
+LONG DialogUnitsToPelsX(LONG units) {
+    return (units * gCharWidth + 2) / 4;
+}
+
+LONG DialogUnitsToPelsY(LONG units) {
+    return (units * gCharHeight + 4) / 8;
+}
+
+}  // namespace pevrold::platform
+
+using namespace pevrold::platform;
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
+    const DialogItem* root = FindDialogTemplate(hmod, idDlg);
+    if (root == nullptr) {
+        return 0;
+    }
+    const HWND hwnd = CreateItem(*root, hwndParent, hwndOwner, HWND_TOP, false);
+    if (hwnd == 0) {
+        return 0;
+    }
+    if (!CreateChildren(*root, hwnd, hwnd)) {
+        WinDestroyWindow(hwnd);
+        return 0;
+    }
+    WinSendMsg(hwnd, WM_FORMATFRAME, nullptr, nullptr);
+    if (pfnDlgProc != nullptr) {
+        WinSubclassWindow(hwnd, pfnDlgProc);
+    }
+    const HWND first = WinEnumDlgItem(hwnd, 0, EDI_FIRSTTABITEM);
+    WinSetWindowULong(hwnd, QWL_HWNDFOCUSSAVE, first);
+    WinSendMsg(hwnd, WM_INITDLG, MPFROMHWND(first), pCreateParams);
+    return WinIsWindow(0, hwnd) ? hwnd : 0;
+}
+
+ULONG WinProcessDlg(HWND hwndDlg) {
+    if (!WinIsWindow(0, hwndDlg)) {
+        return DID_ERROR;
+    }
+    const HAB hab = WinQueryAnchorBlock(hwndDlg);
+    // The owner's top-level window takes no input while the dialog runs.
+    HWND ownerTop = WinQueryWindow(hwndDlg, QW_OWNER);
+    const HWND desktop = WinQueryDesktopWindow(hab, 0);
+    while (ownerTop != 0 && WinQueryWindow(ownerTop, QW_PARENT) != desktop) {
+        ownerTop = WinQueryWindow(ownerTop, QW_PARENT);
+    }
+    const bool disabledOwner = ownerTop != 0 && ownerTop != hwndDlg && WinIsWindowEnabled(ownerTop);
+    if (disabledOwner) {
+        WinEnableWindow(ownerTop, FALSE);
+    }
+    {
+        std::lock_guard<std::mutex> lock(gResultsLock);
+        gResults[hwndDlg] = DID_ERROR;
+    }
+    auto dismissed = [hwndDlg] {
+        return !WinIsWindow(0, hwndDlg) ||
+               (WinQueryWindowUShort(hwndDlg, QWS_FLAGS) & FF_DLGDISMISSED) != 0;
+    };
+    if (!dismissed()) {
+        WinShowWindow(hwndDlg, TRUE);
+        const HWND saved = WinQueryWindowULong(hwndDlg, QWL_HWNDFOCUSSAVE);
+        WinSetFocus(HWND_DESKTOP, saved != 0 && WinIsChild(saved, hwndDlg) ? saved : hwndDlg);
+    }
+    while (!dismissed()) {
+        QMSG qmsg{};
+        const bool more = WinGetMsg(hab, &qmsg, 0, 0, 0);
+        if (WinCallMsgFilter(hab, &qmsg, MSGF_DIALOGBOX)) {
+            continue;  // the hook took it
+        }
+        if (!more) {
+            // The loops around this one end as well.
+            WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, qmsg.mp1, qmsg.mp2);
+            break;
+        }
+        WinDispatchMsg(hab, &qmsg);
+    }
+    if (disabledOwner && WinIsWindow(0, ownerTop)) {
+        WinEnableWindow(ownerTop, TRUE);
+    }
+    std::lock_guard<std::mutex> lock(gResultsLock);
+    const ULONG result = gResults[hwndDlg];
+    gResults.erase(hwndDlg);
+    return result;
+}
+
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
+    if (!WinIsWindow(0, hwndDlg)) {
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gResultsLock);
+        gResults[hwndDlg] = usResult & 0xFFFF;
+    }
+    WinSetWindowUShort(hwndDlg, QWS_FLAGS,
+                       WinQueryWindowUShort(hwndDlg, QWS_FLAGS) | FF_DLGDISMISSED);
+    WinShowWindow(hwndDlg, FALSE);
+    // Wakes the modal loop, which may be waiting for input when the dialog is dismissed.
+    WinPostMsg(hwndDlg, WM_NULL, nullptr, nullptr);
+    return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITDLG:
+            return nullptr;
+        case WM_COMMAND:
+            WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+            return nullptr;
+        case WM_CLOSE:
+            Command(hwndDlg, DID_CANCEL, CMDSRC_OTHER);
+            return nullptr;
+        case WM_CHAR: {
+            const USHORT flags = SHORT1FROMMP(mp1);
+            if ((flags & KC_KEYUP) == 0 &&
+                Navigate(hwndDlg, flags, SHORT1FROMMP(mp2), SHORT2FROMMP(mp2))) {
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return ClassProc(hwndDlg)(hwndDlg, msg, mp1, mp2);
+}
+
+HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
+    if (!WinIsWindow(0, hwndDlg)) {
+        return 0;
+    }
+    const std::vector<HWND> items = Items(hwndDlg);
+    const long count = static_cast<long>(items.size());
+    if (count == 0) {
+        return 0;
+    }
+    auto isTabItem = [&](long i) {
+        const HWND item = items[static_cast<std::size_t>(i)];
+        return IsUsable(item) && HasStyle(item, WS_TABSTOP);
+    };
+    auto usable = [&](long i) { return IsUsable(items[static_cast<std::size_t>(i)]); };
+    const long at = IndexOf(hwndDlg, items, hwnd);
+    switch (code) {
+        case EDI_FIRSTTABITEM:
+        case EDI_LASTTABITEM:
+            for (long n = 0; n < count; ++n) {
+                const long i = code == EDI_FIRSTTABITEM ? n : count - 1 - n;
+                if (isTabItem(i)) {
+                    return items[static_cast<std::size_t>(i)];
+                }
+            }
+            return 0;
+        case EDI_NEXTTABITEM:
+        case EDI_PREVTABITEM: {
+            const long step = code == EDI_NEXTTABITEM ? 1 : -1;
+            const long start = at >= 0 ? at : (step > 0 ? count - 1 : 0);
+            for (long n = 1; n <= count; ++n) {
+                const long i = ((start + step * n) % count + count) % count;
+                if (isTabItem(i)) {
+                    return items[static_cast<std::size_t>(i)];
+                }
+            }
+            return 0;
+        }
+        case EDI_FIRSTGROUPITEM:
+        case EDI_LASTGROUPITEM:
+        case EDI_NEXTGROUPITEM:
+        case EDI_PREVGROUPITEM: {
+            if (at < 0) {
+                return 0;
+            }
+            long first = 0;
+            long last = 0;
+            GroupBounds(items, at, first, last);
+            const long size = last - first + 1;
+            if (code == EDI_FIRSTGROUPITEM || code == EDI_LASTGROUPITEM) {
+                for (long n = 0; n < size; ++n) {
+                    const long i = code == EDI_FIRSTGROUPITEM ? first + n : last - n;
+                    if (usable(i)) {
+                        return items[static_cast<std::size_t>(i)];
+                    }
+                }
+                return 0;
+            }
+            const long step = code == EDI_NEXTGROUPITEM ? 1 : -1;
+            for (long n = 1; n <= size; ++n) {
+                const long i = first + (((at - first) + step * n) % size + size) % size;
+                if (usable(i)) {
+                    return items[static_cast<std::size_t>(i)];
+                }
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}

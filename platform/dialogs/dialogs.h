@@ -1,0 +1,106 @@
+// Frames and dialogs: frame creation flags, the dialog-template loader, the modal loop and the
+// default dialog procedure with its keyboard navigation.
+#pragma once
+
+#include "platform/base/types.h"
+
+// Frame creation flags (FRAMECDATA) and frame styles.
+inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
+inline constexpr ULONG FCF_SYSMENU = 0x00000002;
+inline constexpr ULONG FCF_MENU = 0x00000004;
+inline constexpr ULONG FCF_SIZEBORDER = 0x00000008;
+inline constexpr ULONG FCF_MINBUTTON = 0x00000010;
+inline constexpr ULONG FCF_MAXBUTTON = 0x00000020;
+inline constexpr ULONG FCF_MINMAX = 0x00000030;
+inline constexpr ULONG FCF_VERTSCROLL = 0x00000040;
+inline constexpr ULONG FCF_HORZSCROLL = 0x00000080;
+inline constexpr ULONG FCF_DLGBORDER = 0x00000100;
+inline constexpr ULONG FCF_BORDER = 0x00000200;
+inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400;
+inline constexpr ULONG FCF_TASKLIST = 0x00000800;
+inline constexpr ULONG FCF_NOBYTEALIGN = 0x00001000;
+inline constexpr ULONG FCF_NOMOVEWITHOWNER = 0x00002000;
+inline constexpr ULONG FCF_ICON = 0x00004000;
+inline constexpr ULONG FCF_ACCELTABLE = 0x00008000;
+
+inline constexpr ULONG FS_ICON = 0x00000001;
+inline constexpr ULONG FS_ACCELTABLE = 0x00000002;
+inline constexpr ULONG FS_SHELLPOSITION = 0x00000004;
+inline constexpr ULONG FS_TASKLIST = 0x00000008;
+inline constexpr ULONG FS_NOBYTEALIGN = 0x00000010;
+inline constexpr ULONG FS_NOMOVEWITHOWNER = 0x00000020;
+inline constexpr ULONG FS_SYSMODAL = 0x00000040;
+inline constexpr ULONG FS_DLGBORDER = 0x00000080;
+inline constexpr ULONG FS_BORDER = 0x00000100;
+inline constexpr ULONG FS_SCREENALIGN = 0x00000200;
+inline constexpr ULONG FS_MOUSEALIGN = 0x00000400;
+inline constexpr ULONG FS_SIZEBORDER = 0x00000800;
+
+struct FRAMECDATA {
+    USHORT cb;
+    ULONG flCreateFlags;
+    USHORT hmodResources;
+    USHORT idResources;
+};
+using PFRAMECDATA = FRAMECDATA*;
+
+// Dialog results and command sources.
+inline constexpr USHORT DID_OK = 1;
+inline constexpr USHORT DID_CANCEL = 2;
+inline constexpr USHORT DID_ERROR = 0xFFFF;
+inline constexpr USHORT CMDSRC_OTHER = 0;
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
+
+// System commands (WM_SYSCOMMAND).
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_RESTORE = 0x8008;
+
+// Dialog codes (WM_QUERYDLGCODE).
+inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;
+inline constexpr ULONG DLGC_BUTTON = 0x0002;
+inline constexpr ULONG DLGC_RADIOBUTTON = 0x0004;
+inline constexpr ULONG DLGC_STATIC = 0x0008;
+inline constexpr ULONG DLGC_DEFAULT = 0x0010;
+inline constexpr ULONG DLGC_PUSHBUTTON = 0x0020;
+inline constexpr ULONG DLGC_CHECKBOX = 0x0040;
+inline constexpr ULONG DLGC_SCROLLBAR = 0x0080;
+inline constexpr ULONG DLGC_MENU = 0x0100;
+inline constexpr ULONG DLGC_TABONCLICK = 0x0200;
+inline constexpr ULONG DLGC_MLE = 0x0400;
+
+// WinEnumDlgItem.
+inline constexpr ULONG EDI_FIRSTTABITEM = 0;
+inline constexpr ULONG EDI_LASTTABITEM = 1;
+inline constexpr ULONG EDI_NEXTTABITEM = 2;
+inline constexpr ULONG EDI_PREVTABITEM = 3;
+inline constexpr ULONG EDI_FIRSTGROUPITEM = 4;
+inline constexpr ULONG EDI_LASTGROUPITEM = 5;
+inline constexpr ULONG EDI_NEXTGROUPITEM = 6;
+inline constexpr ULONG EDI_PREVGROUPITEM = 7;
+
+// Creates the window of dialog template idDlg and all it holds, invisible: a frame with the frame
+// controls its creation flags ask for, and the children in template order (which is also their
+// keyboard order). pfnDlgProc, if given, becomes the top window's procedure, with the class's as
+// what WinDefDlgProc calls. WM_INITDLG (focus candidate, pCreateParams) goes to the top window
+// last. 0 when the template is missing or a window of it cannot be made.
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+// The modal loop: the owner is disabled, the dialog shown and given the focus, and messages are
+// taken and dispatched (each offered first to the HK_MSGFILTER hooks) until WinDismissDlg is
+// called for the dialog or a WM_QUIT is taken, which is posted again for the loops around.
+// Returns the result given to WinDismissDlg, or DID_ERROR.
+ULONG WinProcessDlg(HWND hwndDlg);
+// Hides the dialog, sets FF_DLGDISMISSED and ends its modal loop with the result.
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
+
+// Converts a rectangle between a frame's size and its client's: fClient TRUE turns the frame's
+// rectangle into the client's.
+BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
