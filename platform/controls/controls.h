@@ -9,10 +9,12 @@ namespace pevrold::platform::controls {
 void InstallStandardControls();
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// The frame's window words: QWL_USER (0..7) for the program, then the frame's own state.
-inline constexpr LONG kFrameDataIndex = 8;
-inline constexpr ULONG kFrameWindowData = 16;
+// A control's window words: QWL_USER (0..7) for the program, then a pointer to the control's own
+// state.
+inline constexpr LONG kControlDataIndex = 8;
+inline constexpr ULONG kControlWindowData = 16;
 
 }  // namespace pevrold::platform::controls
 
@@ -24,3 +26,38 @@ inline constexpr ULONG BM_SETHILITE = 0x0123;
 inline constexpr ULONG BM_QUERYCHECK = 0x0124;
 inline constexpr ULONG BM_SETCHECK = 0x0125;
 inline constexpr ULONG BM_SETDEFAULT = 0x0126;
+
+// Button styles (the low three bits give the kind).
+inline constexpr ULONG BS_PUSHBUTTON = 0;
+inline constexpr ULONG BS_CHECKBOX = 1;
+inline constexpr ULONG BS_AUTOCHECKBOX = 2;
+inline constexpr ULONG BS_RADIOBUTTON = 3;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 4;
+inline constexpr ULONG BS_3STATE = 5;
+inline constexpr ULONG BS_AUTO3STATE = 6;
+inline constexpr ULONG BS_USERBUTTON = 7;
+inline constexpr ULONG BS_PRIMARYSTYLES = 0x000F;
+inline constexpr ULONG BS_BITMAP = 0x0040;
+inline constexpr ULONG BS_ICON = 0x0080;
+inline constexpr ULONG BS_HELP = 0x0100;
+inline constexpr ULONG BS_SYSCOMMAND = 0x0200;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+inline constexpr ULONG BS_NOBORDER = 0x1000;
+inline constexpr ULONG BS_NOCURSORSELECT = 0x2000;
+inline constexpr ULONG BS_AUTOSIZE = 0x4000;
+
+// Button notifications (WM_CONTROL) and control data.
+inline constexpr USHORT BN_CLICKED = 1;
+inline constexpr USHORT BN_DBLCLICKED = 2;
+inline constexpr USHORT BN_PAINT = 3;
+
+#pragma pack(push, 2)
+struct BTNCDATA {
+    USHORT cb;  // 10
+    USHORT fsCheckState;
+    USHORT fsHiliteState;
+    LHANDLE hImage;
+};
+#pragma pack(pop)
+using PBTNCDATA = BTNCDATA*;

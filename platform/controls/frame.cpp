@@ -19,7 +19,7 @@ struct FrameData {
 };
 
 FrameData* DataOf(HWND hwnd) {
-    return static_cast<FrameData*>(WinQueryWindowPtr(hwnd, kFrameDataIndex));
+    return static_cast<FrameData*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
 }
 
 // The border around everything, by the frame's style.
@@ -88,7 +88,7 @@ void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
     auto frameData = std::make_unique<FrameData>();
     ULONG flags = data != nullptr ? data->flCreateFlags : 0;
     frameData->createFlags = flags;
-    WinSetWindowPtr(hwnd, kFrameDataIndex, frameData.release());
+    WinSetWindowPtr(hwnd, kControlDataIndex, frameData.release());
 
     ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     if (flags & FCF_DLGBORDER) {
@@ -144,7 +144,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_DESTROY:
             delete DataOf(hwnd);
-            WinSetWindowPtr(hwnd, kFrameDataIndex, nullptr);
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
         case WM_SIZE:
         case WM_UPDATEFRAME:

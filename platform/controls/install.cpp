@@ -7,8 +7,11 @@ namespace pevrold::platform::controls {
 
 void InstallStandardControls() {
     static std::once_flag once;
-    std::call_once(
-        once, [] { wm::RegisterStandardClass(WC_FRAME, FrameProc, CS_FRAME, kFrameWindowData); });
+    std::call_once(once, [] {
+        wm::RegisterStandardClass(WC_FRAME, FrameProc, CS_FRAME, kControlWindowData);
+        wm::RegisterStandardClass(WC_BUTTON, ButtonProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
+    });
 }
 
 }  // namespace pevrold::platform::controls

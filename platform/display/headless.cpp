@@ -60,12 +60,20 @@ void HeadlessDisplay::Type(const std::string& text, USHORT modifiers) {
     }
 }
 
+// Each mouse event is a step of its own: its window is chosen when it is posted, so a release
+// must wait until the press has been handled (and has perhaps captured the pointer).
 void HeadlessDisplay::Click(LONG x, LONG y) {
-    script_.push_back([x, y] {
-        PostPointerMove(x, y, 0);
-        PostButton(1, true, x, y, 0);
-        PostButton(1, false, x, y, 0);
-    });
+    script_.push_back([x, y] { PostPointerMove(x, y, 0); });
+    script_.push_back([x, y] { PostButton(1, true, x, y, 0); });
+    script_.push_back([x, y] { PostButton(1, false, x, y, 0); });
+}
+
+void HeadlessDisplay::Press(LONG x, LONG y) {
+    script_.push_back([x, y] { PostButton(1, true, x, y, 0); });
+}
+
+void HeadlessDisplay::Release(LONG x, LONG y) {
+    script_.push_back([x, y] { PostButton(1, false, x, y, 0); });
 }
 
 void HeadlessDisplay::MoveTo(LONG x, LONG y) {

@@ -32,6 +32,9 @@ class HeadlessDisplay {
     void Type(const std::string& text, USHORT modifiers = 0);
     // Button 1 pressed and released at a desktop point (origin lower left).
     void Click(LONG x, LONG y);
+    // Button 1 pressed, or released, at a desktop point.
+    void Press(LONG x, LONG y);
+    void Release(LONG x, LONG y);
     void MoveTo(LONG x, LONG y);
     // Runs an action of the test's own at this point of the script.
     void Do(std::function<void()> action);

@@ -24,6 +24,9 @@ InputWait SetInputWait(InputWait wait);
 // virtual key. False when no window has the focus or its queue is full.
 bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk);
 
+// The window of a mouse message is chosen when it is posted: a display posts one host event per
+// wait, so that a press is handled (and may capture the pointer) before the release is posted.
+
 // The pointer at (x, y) on the desktop (origin lower left).
 bool PostPointerMove(LONG x, LONG y, USHORT fsFlags);
 

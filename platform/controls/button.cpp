@@ -1,0 +1,292 @@
+// The button: push buttons (default or not), check boxes, radio buttons and 3-state boxes, each
+// plain or automatic, and user buttons; with an image (BS_BITMAP, BS_ICON) from their control data.
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+struct ButtonState {
+    USHORT check = 0;  // 0 unchecked, 1 checked, 2 indeterminate
+    bool hilite = false;
+    bool tracking = false;  // button 1 went down on it
+    LHANDLE image = 0;
+};
+
+ButtonState* StateOf(HWND hwnd) {
+    return static_cast<ButtonState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+ULONG Kind(HWND hwnd) {
+    return WinQueryWindowULong(hwnd, QWL_STYLE) & BS_PRIMARYSTYLES;
+}
+
+bool IsPush(ULONG kind) {
+    return kind == BS_PUSHBUTTON;
+}
+bool IsRadio(ULONG kind) {
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+bool IsCheckable(ULONG kind) {
+    return kind >= BS_CHECKBOX && kind <= BS_AUTO3STATE;
+}
+
+void SetCheck(HWND hwnd, USHORT check) {
+    if (ButtonState* state = StateOf(hwnd)) {
+        if (state->check != check) {
+            state->check = check;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        }
+    }
+}
+
+// An automatic radio button checked unchecks the automatic radio buttons of its group: the
+// siblings from the nearest WS_GROUP at or before it to before the next WS_GROUP.
+void UncheckGroup(HWND hwnd) {
+    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    std::vector<HWND> siblings;
+    const HENUM henum = WinBeginEnumWindows(parent);
+    for (HWND h = WinGetNextWindow(henum); h != 0; h = WinGetNextWindow(henum)) {
+        siblings.push_back(h);
+    }
+    WinEndEnumWindows(henum);
+    std::size_t at = 0;
+    while (at < siblings.size() && siblings[at] != hwnd) {
+        ++at;
+    }
+    std::size_t first = at;
+    while (first > 0 && (WinQueryWindowULong(siblings[first], QWL_STYLE) & WS_GROUP) == 0) {
+        --first;
+    }
+    for (std::size_t i = first; i < siblings.size(); ++i) {
+        if (i > first && (WinQueryWindowULong(siblings[i], QWL_STYLE) & WS_GROUP) != 0) {
+            break;
+        }
+        const bool autoRadio =
+            (LONGFROMMR(WinSendMsg(siblings[i], WM_QUERYDLGCODE, nullptr, nullptr)) &
+             DLGC_RADIOBUTTON) != 0 &&
+            (WinQueryWindowULong(siblings[i], QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON;
+        if (siblings[i] != hwnd && autoRadio) {
+            WinSendMsg(siblings[i], BM_SETCHECK, MPFROMSHORT(0), nullptr);
+        }
+    }
+}
+
+// A click: automatic kinds change their check first, then the owner is told — a push button with
+// WM_COMMAND (WM_HELP, WM_SYSCOMMAND for those styles), the others with BN_CLICKED.
+void Click(HWND hwnd, bool byPointer) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const ULONG kind = style & BS_PRIMARYSTYLES;
+    ButtonState* state = StateOf(hwnd);
+    if (state == nullptr) {
+        return;
+    }
+    switch (kind) {
+        case BS_AUTOCHECKBOX:
+            SetCheck(hwnd, state->check == 0 ? 1 : 0);
+            break;
+        case BS_AUTO3STATE:
+            SetCheck(hwnd, static_cast<USHORT>((state->check + 1) % 3));
+            break;
+        case BS_AUTORADIOBUTTON:
+            SetCheck(hwnd, 1);
+            UncheckGroup(hwnd);
+            break;
+        default:
+            break;
+    }
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+    if (owner == 0) {
+        return;
+    }
+    if (IsPush(kind)) {
+        const ULONG msg = (style & BS_HELP)         ? WM_HELP
+                          : (style & BS_SYSCOMMAND) ? WM_SYSCOMMAND
+                                                    : WM_COMMAND;
+        WinPostMsg(owner, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, byPointer));
+    } else {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, BN_CLICKED), MPFROMHWND(hwnd));
+    }
+}
+
+void SetHilite(HWND hwnd, bool on) {
+    if (ButtonState* state = StateOf(hwnd)) {
+        if (state->hilite != on) {
+            state->hilite = on;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+        }
+    }
+}
+
+bool MatchesMnemonic(HWND hwnd, USHORT ch) {
+    char text[256];
+    WinQueryWindowText(hwnd, sizeof text, text);
+    const char* tilde = std::strchr(text, '~');
+    return tilde != nullptr && tilde[1] != '\0' &&
+           std::tolower(static_cast<unsigned char>(tilde[1])) == std::tolower(ch & 0xFF);
+}
+
+ULONG DialogCode(HWND hwnd) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const ULONG kind = style & BS_PRIMARYSTYLES;
+    if (IsPush(kind)) {
+        return DLGC_BUTTON | DLGC_PUSHBUTTON | ((style & BS_DEFAULT) ? DLGC_DEFAULT : 0);
+    }
+    if (IsRadio(kind)) {
+        return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    }
+    if (IsCheckable(kind)) {
+        return DLGC_BUTTON | DLGC_CHECKBOX;
+    }
+    return DLGC_BUTTON;
+}
+
+bool PointerInside(HWND hwnd, MPARAM mp1) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    POINTL point{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+    return WinPtInRect(0, &rect, &point) != FALSE;
+}
+
+}  // namespace
+
+MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE: {
+            auto state = std::make_unique<ButtonState>();
+            if (const auto* data = static_cast<const BTNCDATA*>(PVOIDFROMMP(mp1))) {
+                state->check = data->fsCheckState;
+                state->hilite = data->fsHiliteState != 0;
+                state->image = data->hImage;
+            }
+            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            return nullptr;
+        }
+        case WM_DESTROY:
+            delete StateOf(hwnd);
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+            return nullptr;
+        case BM_CLICK:
+            Click(hwnd, SHORT1FROMMP(mp1) != 0);
+            return nullptr;
+        case BM_QUERYCHECK:
+            return MRFROMSHORT(StateOf(hwnd) != nullptr ? StateOf(hwnd)->check : 0);
+        case BM_SETCHECK: {
+            ButtonState* state = StateOf(hwnd);
+            const USHORT previous = state != nullptr ? state->check : 0;
+            if (IsCheckable(Kind(hwnd))) {
+                SetCheck(hwnd, static_cast<USHORT>(SHORT1FROMMP(mp1) > 2 ? 1 : SHORT1FROMMP(mp1)));
+            }
+            return MRFROMSHORT(previous);
+        }
+        case BM_QUERYCHECKINDEX:
+            return MRFROMSHORT(0);
+        case BM_QUERYHILITE:
+            return reinterpret_cast<MRESULT>(
+                StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite ? TRUE : FALSE);
+        case BM_SETHILITE: {
+            const bool before = StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite;
+            SetHilite(hwnd, SHORT1FROMMP(mp1) != 0);
+            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+        }
+        case BM_SETDEFAULT: {
+            if (!IsPush(Kind(hwnd))) {
+                return nullptr;
+            }
+            ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+            style = SHORT1FROMMP(mp1) ? style | BS_DEFAULT : style & ~BS_DEFAULT;
+            WinSetWindowULong(hwnd, QWL_STYLE, style);
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DialogCode(hwnd));
+        case WM_MATCHMNEMONIC:
+            return reinterpret_cast<MRESULT>(MatchesMnemonic(hwnd, SHORT1FROMMP(mp1)) ? TRUE
+                                                                                      : FALSE);
+        case WM_QUERYWINDOWPARAMS: {
+            // The control data is the button's state as BTNCDATA.
+            auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+            MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
+            ButtonState* state = StateOf(hwnd);
+            if (params != nullptr && state != nullptr) {
+                if (params->fsStatus & WPM_CBCTLDATA) {
+                    params->cbCtlData = sizeof(BTNCDATA);
+                }
+                if ((params->fsStatus & WPM_CTLDATA) && params->pCtlData != nullptr &&
+                    params->cbCtlData >= sizeof(BTNCDATA)) {
+                    const BTNCDATA data{sizeof(BTNCDATA), state->check,
+                                        static_cast<USHORT>(state->hilite), state->image};
+                    std::memcpy(params->pCtlData, &data, sizeof data);
+                }
+            }
+            return result;
+        }
+        case WM_CHAR: {
+            // Space presses the button: down highlights, up clicks.
+            const USHORT flags = SHORT1FROMMP(mp1);
+            const bool space = ((flags & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_SPACE) ||
+                               ((flags & KC_CHAR) && SHORT1FROMMP(mp2) == ' ');
+            if (!space || (flags & (KC_CTRL | KC_ALT)) != 0) {
+                return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            }
+            if (flags & KC_KEYUP) {
+                if (StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite) {
+                    SetHilite(hwnd, false);
+                    Click(hwnd, false);
+                }
+            } else {
+                SetHilite(hwnd, true);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_BUTTON1DOWN: {
+            WinDefWindowProc(hwnd, msg, mp1, mp2);  // activates the window around it
+            if (!WinIsWindowEnabled(hwnd)) {
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            if ((WinQueryWindowULong(hwnd, QWL_STYLE) & BS_NOPOINTERFOCUS) == 0) {
+                WinSetFocus(HWND_DESKTOP, hwnd);
+            }
+            WinSetCapture(HWND_DESKTOP, hwnd);
+            if (ButtonState* state = StateOf(hwnd)) {
+                state->tracking = true;
+            }
+            SetHilite(hwnd, true);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_MOUSEMOVE:
+            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->tracking) {
+                SetHilite(hwnd, PointerInside(hwnd, mp1));
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_BUTTON1UP: {
+            ButtonState* state = StateOf(hwnd);
+            if (state == nullptr || !state->tracking) {
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            state->tracking = false;
+            WinSetCapture(HWND_DESKTOP, 0);
+            SetHilite(hwnd, false);
+            if (PointerInside(hwnd, mp1)) {
+                Click(hwnd, true);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_ENABLE:
+        case WM_SETFOCUS:
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls

@@ -1,0 +1,185 @@
+// Buttons driven by messages, the keyboard and the mouse.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/message_log.h"
+
+namespace {
+
+using namespace pevrold::platform;
+using pevrold::platform::testing::MessageLog;
+using pevrold::platform::testing::SequenceIs;
+
+MessageLog gOwnerLog;
+
+constexpr ULONG MAKELONG_(USHORT low, USHORT high) {
+    return static_cast<ULONG>(low) | (static_cast<ULONG>(high) << 16);
+}
+
+MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL || msg == WM_COMMAND) {
+        gOwnerLog.Add(hwnd, msg, mp1, mp2);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Buttons : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_TRUE(WinRegisterClass(hab_, "ButtonOwner", OwnerProc, 0, 0));
+        owner_ = WinCreateWindow(HWND_DESKTOP, "ButtonOwner", "", WS_VISIBLE, 100, 100, 300, 200, 0,
+                                 HWND_TOP, 0, nullptr, nullptr);
+        gOwnerLog.Clear();
+    }
+    void TearDown() override {
+        WinSetFocus(HWND_DESKTOP, 0);
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+
+    HWND Button(ULONG id, ULONG style, PCSZ text = "", LONG x = 0, PVOID data = nullptr) {
+        const HWND hwnd = WinCreateWindow(owner_, WC_BUTTON, text, style | WS_VISIBLE, x, 0, 40, 20,
+                                          owner_, HWND_BOTTOM, id, data, nullptr);
+        EXPECT_NE(hwnd, 0u);
+        return hwnd;
+    }
+    USHORT Check(HWND hwnd) {
+        return SHORT1FROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, nullptr, nullptr));
+    }
+    void Drain() {
+        QMSG qmsg;
+        while (WinPeekMsg(hab_, &qmsg, 0, 0, 0, PM_REMOVE)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+    }
+
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    HWND owner_ = 0;
+};
+
+TEST_F(Buttons, AutomaticRadioButtonsCheckOneOfTheirGroup) {
+    const HWND a = Button(1, BS_AUTORADIOBUTTON | WS_GROUP);
+    const HWND b = Button(2, BS_AUTORADIOBUTTON);
+    const HWND c = Button(3, BS_AUTORADIOBUTTON);
+    const HWND other = Button(4, BS_AUTORADIOBUTTON | WS_GROUP);  // the next group
+    WinSendMsg(other, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    WinSendMsg(b, BM_CLICK, nullptr, nullptr);
+    EXPECT_EQ((std::vector<USHORT>{Check(a), Check(b), Check(c), Check(other)}),
+              (std::vector<USHORT>{0, 1, 0, 1}));
+    WinSendMsg(c, BM_CLICK, nullptr, nullptr);
+    EXPECT_EQ((std::vector<USHORT>{Check(a), Check(b), Check(c), Check(other)}),
+              (std::vector<USHORT>{0, 0, 1, 1}));
+    EXPECT_TRUE(SequenceIs(gOwnerLog.Entries(),
+                           {{owner_, WM_CONTROL, MAKELONG_(2, BN_CLICKED), b},
+                            {owner_, WM_CONTROL, MAKELONG_(3, BN_CLICKED), c}},
+                           {{owner_, "owner"}, {b, "b"}, {c, "c"}}));
+}
+
+TEST_F(Buttons, CheckBoxesByKind) {
+    struct {
+        ULONG style;
+        std::vector<USHORT> afterClicks;  // the check after each of three clicks
+    } const cases[] = {
+        {BS_AUTOCHECKBOX, {1, 0, 1}},
+        {BS_AUTO3STATE, {1, 2, 0}},
+        {BS_CHECKBOX, {0, 0, 0}},  // the owner decides
+        {BS_RADIOBUTTON, {0, 0, 0}},
+    };
+    ULONG id = 10;
+    for (const auto& c : cases) {
+        const HWND hwnd = Button(++id, c.style | WS_GROUP);
+        std::vector<USHORT> checks;
+        for (int i = 0; i < 3; ++i) {
+            WinSendMsg(hwnd, BM_CLICK, nullptr, nullptr);
+            checks.push_back(Check(hwnd));
+        }
+        EXPECT_EQ(checks, c.afterClicks) << c.style;
+        EXPECT_EQ(gOwnerLog.Only({WM_CONTROL}).size(), 3u);
+        gOwnerLog.Clear();
+    }
+    const HWND box = Button(20, BS_3STATE);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(box, BM_SETCHECK, MPFROMSHORT(2), nullptr)), 0);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(box, BM_SETCHECK, MPFROMSHORT(1), nullptr)), 2);
+    EXPECT_EQ(Check(box), 1);
+    const HWND push = Button(21, BS_PUSHBUTTON);
+    WinSendMsg(push, BM_SETCHECK, MPFROMSHORT(1), nullptr);
+    EXPECT_EQ(Check(push), 0);  // a push button has no check
+
+    // Control data gives the state to start with.
+    BTNCDATA data{sizeof(BTNCDATA), 1, 0, 0};
+    EXPECT_EQ(Check(Button(22, BS_AUTOCHECKBOX, "", 0, &data)), 1);
+}
+
+TEST_F(Buttons, PushButtonsCommandTheirOwner) {
+    const HWND ok = Button(DID_OK, BS_PUSHBUTTON | BS_DEFAULT, "~OK");
+    const HWND cancel = Button(DID_CANCEL, BS_PUSHBUTTON, "Cancel");
+    WinSendMsg(ok, BM_CLICK, nullptr, nullptr);
+    EXPECT_TRUE(gOwnerLog.Entries().empty());  // posted, not sent
+    Drain();
+    EXPECT_TRUE(SequenceIs(gOwnerLog.Entries(),
+                           {{owner_, WM_COMMAND, DID_OK, MAKELONG_(CMDSRC_PUSHBUTTON, 0)}},
+                           {{owner_, "owner"}}));
+    auto code = [](HWND hwnd) {
+        return LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr));
+    };
+    EXPECT_EQ(code(ok), DLGC_BUTTON | DLGC_PUSHBUTTON | DLGC_DEFAULT);
+    EXPECT_EQ(code(cancel), DLGC_BUTTON | DLGC_PUSHBUTTON);
+    WinSendMsg(ok, BM_SETDEFAULT, MPFROMSHORT(FALSE), nullptr);
+    WinSendMsg(cancel, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);
+    EXPECT_EQ(code(ok) & DLGC_DEFAULT, 0u);
+    EXPECT_NE(code(cancel) & DLGC_DEFAULT, 0u);
+
+    auto matches = [](HWND hwnd, char ch) {
+        return WinSendMsg(hwnd, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr) != nullptr;
+    };
+    EXPECT_TRUE(matches(ok, 'o'));
+    EXPECT_TRUE(matches(ok, 'O'));
+    EXPECT_FALSE(matches(ok, 'k'));
+    EXPECT_FALSE(matches(cancel, 'c'));  // no mnemonic marked
+}
+
+TEST_F(Buttons, ClickedByMouseAndSpace) {
+    HeadlessDisplay display;
+    const HWND push = Button(30, BS_PUSHBUTTON, "Push", 0);
+    const HWND box = Button(31, BS_AUTOCHECKBOX, "Box", 50);
+    // Press and release inside: a click, and the button takes the focus.
+    display.Click(110, 110);
+    // Press inside, release outside: no click.
+    display.MoveTo(115, 105);
+    display.Press(115, 105);
+    display.MoveTo(250, 250);
+    display.Release(250, 250);
+    // Space on the focused check box toggles it.
+    display.Do([box] { WinSetFocus(HWND_DESKTOP, box); });
+    display.Type(" ");
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    EXPECT_EQ(gOwnerLog.Only({WM_COMMAND}).size(), 1u);
+    EXPECT_EQ(Check(box), 1);
+    EXPECT_EQ(gOwnerLog.Only({WM_CONTROL}).size(), 1u);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+    (void)push;
+}
+
+TEST_F(Buttons, DisabledButtonsIgnoreThePointer) {
+    HeadlessDisplay display;
+    const HWND push = Button(40, BS_PUSHBUTTON | WS_DISABLED, "Off");
+    display.Click(110, 110);  // the click goes to the owner, which ignores it
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    EXPECT_TRUE(gOwnerLog.Only({WM_COMMAND}).empty());
+    EXPECT_NE(WinQueryFocus(HWND_DESKTOP), push);
+}
+
+}  // namespace
