@@ -128,9 +128,7 @@ void SetHilite(HWND hwnd, bool on) {
 bool MatchesMnemonic(HWND hwnd, USHORT ch) {
     char text[256];
     WinQueryWindowText(hwnd, sizeof text, text);
-    const char* tilde = std::strchr(text, '~');
-    return tilde != nullptr && tilde[1] != '\0' &&
-           std::tolower(static_cast<unsigned char>(tilde[1])) == std::tolower(ch & 0xFF);
+    return TextHasMnemonic(text, ch);
 }
 
 ULONG DialogCode(HWND hwnd) {

@@ -61,3 +61,47 @@ struct BTNCDATA {
 };
 #pragma pack(pop)
 using PBTNCDATA = BTNCDATA*;
+
+// Static styles (the low four bits give the kind) and the text-drawing flags statics use.
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_GROUPBOX = 0x0002;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG SS_BITMAP = 0x0004;
+inline constexpr ULONG SS_FGNDRECT = 0x0005;
+inline constexpr ULONG SS_HALFTONERECT = 0x0006;
+inline constexpr ULONG SS_BKGNDRECT = 0x0007;
+inline constexpr ULONG SS_FGNDFRAME = 0x0008;
+inline constexpr ULONG SS_HALFTONEFRAME = 0x0009;
+inline constexpr ULONG SS_BKGNDFRAME = 0x000A;
+inline constexpr ULONG SS_SYSICON = 0x000B;
+inline constexpr ULONG SS_AUTOSIZE = 0x0040;
+inline constexpr ULONG SS_KINDMASK = 0x000F;
+
+inline constexpr ULONG DT_LEFT = 0x0000;
+inline constexpr ULONG DT_QUERYEXTENT = 0x0002;
+inline constexpr ULONG DT_UNDERSCORE = 0x0010;
+inline constexpr ULONG DT_STRIKEOUT = 0x0020;
+inline constexpr ULONG DT_TEXTATTRS = 0x0040;
+inline constexpr ULONG DT_EXTERNALLEADING = 0x0080;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_VCENTER = 0x0400;
+inline constexpr ULONG DT_BOTTOM = 0x0800;
+inline constexpr ULONG DT_HALFTONE = 0x1000;
+inline constexpr ULONG DT_MNEMONIC = 0x2000;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
+inline constexpr ULONG DT_ERASERECT = 0x8000;
+
+// Static messages.
+inline constexpr ULONG SM_SETHANDLE = 0x0100;
+inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
+
+namespace pevrold::platform::controls {
+
+MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Whether text marks ch as its mnemonic ("~x", any case).
+bool TextHasMnemonic(const char* text, USHORT ch);
+
+}  // namespace pevrold::platform::controls

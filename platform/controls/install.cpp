@@ -11,6 +11,8 @@ void InstallStandardControls() {
         wm::RegisterStandardClass(WC_FRAME, FrameProc, CS_FRAME, kControlWindowData);
         wm::RegisterStandardClass(WC_BUTTON, ButtonProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::RegisterStandardClass(WC_STATIC, StaticProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
     });
 }
 

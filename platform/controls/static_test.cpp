@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "platform/dialogs/dialog_units.h"
+#include "platform/gpi/image_builder.h"
+#include "platform/pm.h"
+
+namespace {
+
+using namespace pevrold::platform;
+
+class Statics : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+    }
+    void TearDown() override {
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+    HWND Static(ULONG style, PCSZ text, LONG cx = 30, LONG cy = 10) {
+        return WinCreateWindow(HWND_DESKTOP, WC_STATIC, text, style | WS_VISIBLE, 0, 0, cx, cy, 0,
+                               HWND_TOP, 5, nullptr, nullptr);
+    }
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+};
+
+TEST_F(Statics, MnemonicsOnlyWithDtMnemonic) {
+    struct {
+        ULONG style;
+        char ch;
+        bool matches;
+    } const cases[] = {
+        {SS_TEXT | DT_MNEMONIC, 'v', true},     {SS_TEXT | DT_MNEMONIC, 'V', true},
+        {SS_TEXT | DT_MNEMONIC, 'a', false},    {SS_TEXT, 'v', false},
+        {SS_GROUPBOX | DT_MNEMONIC, 'v', true}, {SS_BKGNDRECT | DT_MNEMONIC, 'v', false},
+    };
+    for (const auto& c : cases) {
+        const HWND hwnd = Static(c.style, "~Value");
+        EXPECT_EQ(WinSendMsg(hwnd, WM_MATCHMNEMONIC, MPFROMSHORT(c.ch), nullptr) != nullptr,
+                  c.matches)
+            << c.style << " " << c.ch;
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr)), DLGC_STATIC);
+        WinDestroyWindow(hwnd);
+    }
+}
+
+TEST_F(Statics, ImagesFromTheirTextAndAutoSize) {
+    pevrold::platform::testing::ImageSpec bitmap;
+    bitmap.cx = 9;
+    bitmap.cy = 5;
+    bitmap.bitCount = 24;
+    bitmap.bits.assign(28 * 5, 0x80);
+    RegisterBitmapResource(0, 1001, pevrold::platform::testing::ImageFile(bitmap));
+
+    const HWND picture = Static(SS_BITMAP | SS_AUTOSIZE, "#1001", 1, 1);
+    const HBITMAP hbm = LONGFROMMR(WinSendMsg(picture, SM_QUERYHANDLE, nullptr, nullptr));
+    ASSERT_NE(hbm, 0u);
+    SWP swp{};
+    WinQueryWindowPos(picture, &swp);
+    EXPECT_EQ(swp.cx, 9);
+    EXPECT_EQ(swp.cy, 5);
+
+    // A text without a number, or a missing resource: no image, and the text stays.
+    const HWND none = Static(SS_BITMAP, "#abc");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(none, SM_QUERYHANDLE, nullptr, nullptr)), 0u);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(Static(SS_BITMAP, "#999"), SM_QUERYHANDLE, nullptr, nullptr)),
+              0u);
+    ASSERT_TRUE(WinSendMsg(none, SM_SETHANDLE, MPFROMLONG(hbm), nullptr));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(none, SM_QUERYHANDLE, nullptr, nullptr)), hbm);
+
+    // An automatically sized text follows its text.
+    const HWND label = Static(SS_TEXT | SS_AUTOSIZE | DT_MNEMONIC, "~Type", 1, 1);
+    WinQueryWindowPos(label, &swp);
+    EXPECT_EQ(swp.cx, DialogUnitsToPelsX(16));  // four characters: the tilde takes no room
+    WinSetWindowText(label, "Type I Error");
+    WinQueryWindowPos(label, &swp);
+    EXPECT_EQ(swp.cx, DialogUnitsToPelsX(48));
+    EXPECT_EQ(swp.cy, DialogUnitsToPelsY(8));
+    WinDestroyWindow(picture);
+    GpiDeleteBitmap(hbm);
+}
+
+}  // namespace
