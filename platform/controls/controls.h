@@ -105,3 +105,55 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 bool TextHasMnemonic(const char* text, USHORT ch);
 
 }  // namespace pevrold::platform::controls
+
+// Entry-field styles, messages, notifications and control data.
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_CENTER = 0x0001;
+inline constexpr ULONG ES_RIGHT = 0x0002;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+inline constexpr ULONG ES_AUTOTAB = 0x0010;
+inline constexpr ULONG ES_READONLY = 0x0020;
+inline constexpr ULONG ES_COMMAND = 0x0040;
+inline constexpr ULONG ES_UNREADABLE = 0x0080;
+inline constexpr ULONG ES_AUTOSIZE = 0x0200;
+inline constexpr ULONG ES_ANY = 0x0000;
+inline constexpr ULONG ES_SBCS = 0x1000;
+inline constexpr ULONG ES_DBCS = 0x2000;
+inline constexpr ULONG ES_MIXED = 0x3000;
+
+inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
+inline constexpr ULONG EM_QUERYSEL = 0x0141;
+inline constexpr ULONG EM_SETSEL = 0x0142;
+inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;
+inline constexpr ULONG EM_CUT = 0x0144;
+inline constexpr ULONG EM_COPY = 0x0145;
+inline constexpr ULONG EM_CLEAR = 0x0146;
+inline constexpr ULONG EM_PASTE = 0x0147;
+inline constexpr ULONG EM_QUERYFIRSTCHAR = 0x0148;
+inline constexpr ULONG EM_SETFIRSTCHAR = 0x0149;
+inline constexpr ULONG EM_QUERYREADONLY = 0x014A;
+inline constexpr ULONG EM_SETREADONLY = 0x014B;
+inline constexpr ULONG EM_SETINSERTMODE = 0x014C;
+
+inline constexpr USHORT EN_SETFOCUS = 0x0001;
+inline constexpr USHORT EN_KILLFOCUS = 0x0002;
+inline constexpr USHORT EN_CHANGE = 0x0004;
+inline constexpr USHORT EN_SCROLL = 0x0008;
+inline constexpr USHORT EN_MEMERROR = 0x0010;
+inline constexpr USHORT EN_OVERFLOW = 0x0020;
+inline constexpr USHORT EN_INSERTMODETOGGLE = 0x0040;
+
+struct ENTRYFDATA {
+    USHORT cb;
+    USHORT cchEditLimit;
+    USHORT ichMinSel;
+    USHORT ichMaxSel;
+};
+using PENTRYFDATA = ENTRYFDATA*;
+
+namespace pevrold::platform::controls {
+
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace pevrold::platform::controls

@@ -89,16 +89,18 @@ bool HeadlessDisplay::Wait(long) {
     if (!script_.empty()) {
         auto next = std::move(script_.front());
         script_.pop_front();
+        idleQuits_ = 0;
         next();
         return true;
     }
-    if (quitsPosted_ >= kQuitsBeforeAbort) {
+    if (idleQuits_ >= kQuitsBeforeAbort) {
         std::fprintf(stderr,
                      "headless display: the program still waits for input after its script ended "
                      "and %d WM_QUIT messages\n",
-                     quitsPosted_);
+                     idleQuits_);
         std::abort();
     }
+    ++idleQuits_;
     ++quitsPosted_;
     WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr);
     return true;

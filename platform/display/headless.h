@@ -4,9 +4,10 @@
 // Input is given as a script before (or while) the program runs. Whenever a queue reader finds
 // its queue empty, the next event of the script is turned into messages through the same path a
 // real display uses, so each key goes to the window that has the focus at that moment. When the
-// script has ended and the program still waits, WM_QUIT is posted (a few times, for loops that
-// refuse one); a program that goes on waiting after that is a failing test, and the process is
-// aborted with a message rather than left hanging.
+// script has ended and the program still waits, WM_QUIT is posted (a few times in a row, for
+// loops that refuse one); a program that goes on waiting after that is a failing test, and the
+// process is aborted with a message rather than left hanging. More script given later starts the
+// count again.
 #pragma once
 
 #include <deque>
@@ -48,6 +49,7 @@ class HeadlessDisplay {
 
     std::deque<std::function<void()>> script_;
     int quitsPosted_ = 0;
+    int idleQuits_ = 0;  // posted since the script last gave input
 };
 
 }  // namespace pevrold::platform

@@ -1,0 +1,401 @@
+// The entry field: one line of text with a caret and a selection, a text limit, insert and
+// overtype, the editing keys and the clipboard; read-only fields can still be selected and copied.
+//
+// Every change of the text, typed, pasted or set by the program, is reported to the owner with
+// EN_CHANGE, synchronously.
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/controls/clipboard.h"
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/dos/dos.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+constexpr std::size_t kDefaultLimit = 32;
+
+struct EntryState {
+    std::string text;
+    std::size_t limit = kDefaultLimit;
+    std::size_t anchor = 0;  // the selection runs from the anchor to the caret
+    std::size_t caret = 0;
+    bool insertMode = true;
+    bool changed = false;    // since EM_QUERYCHANGED last asked
+    bool selecting = false;  // button 1 held down
+};
+
+EntryState* StateOf(HWND hwnd) {
+    return static_cast<EntryState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+bool IsReadOnly(HWND hwnd) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_READONLY) != 0;
+}
+
+void Notify(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+                   MPFROMHWND(hwnd));
+    }
+}
+
+std::size_t SelectionStart(const EntryState& s) {
+    return std::min(s.anchor, s.caret);
+}
+std::size_t SelectionEnd(const EntryState& s) {
+    return std::max(s.anchor, s.caret);
+}
+
+void Select(EntryState& s, std::size_t anchor, std::size_t caret) {
+    s.anchor = std::min(anchor, s.text.size());
+    s.caret = std::min(caret, s.text.size());
+}
+
+// Replaces the selection by text (cut to the room the limit leaves) and reports the change.
+// Returns false when nothing of text fits.
+bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& text) {
+    const std::size_t start = SelectionStart(s);
+    const std::size_t end = SelectionEnd(s);
+    const std::size_t room = s.limit - std::min(s.limit, s.text.size() - (end - start));
+    const std::string fitted = text.substr(0, room);
+    if (fitted.empty() && start == end) {
+        if (!text.empty()) {
+            Notify(hwnd, EN_OVERFLOW);
+            return false;
+        }
+        return true;
+    }
+    s.text.replace(start, end - start, fitted);
+    Select(s, start + fitted.size(), start + fitted.size());
+    s.changed = true;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Notify(hwnd, EN_CHANGE);
+    if (fitted.size() < text.size()) {
+        Notify(hwnd, EN_OVERFLOW);
+    }
+    return true;
+}
+
+void Copy(const EntryState& s) {
+    if (SelectionStart(s) != SelectionEnd(s)) {
+        SetClipboardText(s.text.substr(SelectionStart(s), SelectionEnd(s) - SelectionStart(s)));
+    }
+}
+
+void Cut(HWND hwnd, EntryState& s) {
+    Copy(s);
+    if (!IsReadOnly(hwnd)) {
+        ReplaceSelection(hwnd, s, "");
+    }
+}
+
+void Paste(HWND hwnd, EntryState& s) {
+    if (IsReadOnly(hwnd)) {
+        return;
+    }
+    std::string text = ClipboardText();
+    // One line: the text up to its first line end.
+    text = text.substr(0, text.find_first_of("\r\n"));
+    ReplaceSelection(hwnd, s, text);
+}
+
+// A character typed: replaces the selection, or in overtype mode the character at the caret.
+void Type(HWND hwnd, EntryState& s, char ch) {
+    if (IsReadOnly(hwnd)) {
+        DosBeep(1000, 50);
+        return;
+    }
+    if (!s.insertMode && SelectionStart(s) == SelectionEnd(s) && s.caret < s.text.size()) {
+        Select(s, s.caret, s.caret + 1);
+    }
+    if (!ReplaceSelection(hwnd, s, std::string(1, ch))) {
+        DosBeep(1000, 50);
+    }
+}
+
+// Moves the caret; with Shift the selection grows from its anchor, without it collapses.
+void MoveCaret(EntryState& s, std::size_t to, bool extend) {
+    to = std::min(to, s.text.size());
+    if (extend) {
+        s.caret = to;
+    } else {
+        Select(s, to, to);
+    }
+}
+
+bool HandleVirtualKey(HWND hwnd, EntryState& s, USHORT flags, USHORT vk) {
+    const bool shift = (flags & KC_SHIFT) != 0;
+    const bool ctrl = (flags & KC_CTRL) != 0;
+    const bool hasSelection = SelectionStart(s) != SelectionEnd(s);
+    switch (vk) {
+        case VK_LEFT:
+            MoveCaret(s,
+                      !shift && hasSelection ? SelectionStart(s) : (s.caret > 0 ? s.caret - 1 : 0),
+                      shift);
+            break;
+        case VK_RIGHT:
+            MoveCaret(s, !shift && hasSelection ? SelectionEnd(s) : s.caret + 1, shift);
+            break;
+        case VK_HOME:
+            MoveCaret(s, 0, shift);
+            break;
+        case VK_END:
+            MoveCaret(s, s.text.size(), shift);
+            break;
+        case VK_BACKSPACE:
+            if (IsReadOnly(hwnd)) {
+                return true;
+            }
+            if (!hasSelection && s.caret > 0) {
+                Select(s, s.caret - 1, s.caret);
+            }
+            ReplaceSelection(hwnd, s, "");
+            break;
+        case VK_DELETE:
+            if (shift) {
+                Cut(hwnd, s);
+            } else if (!IsReadOnly(hwnd)) {
+                if (!hasSelection && s.caret < s.text.size()) {
+                    Select(s, s.caret, s.caret + 1);
+                }
+                ReplaceSelection(hwnd, s, "");
+            }
+            break;
+        case VK_INSERT:
+            if (ctrl) {
+                Copy(s);
+            } else if (shift) {
+                Paste(hwnd, s);
+            } else {
+                s.insertMode = !s.insertMode;
+                Notify(hwnd, EN_INSERTMODETOGGLE);
+            }
+            break;
+        default:
+            return false;
+    }
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return true;
+}
+
+MRESULT HandleChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    EntryState* s = StateOf(hwnd);
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const USHORT ch = SHORT1FROMMP(mp2);
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if (s == nullptr || (flags & KC_KEYUP) != 0) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    if ((flags & KC_CTRL) && (flags & KC_CHAR)) {
+        switch (ch | 0x20) {
+            case 'c':
+                Copy(*s);
+                return reinterpret_cast<MRESULT>(TRUE);
+            case 'x':
+                Cut(hwnd, *s);
+                return reinterpret_cast<MRESULT>(TRUE);
+            case 'v':
+                Paste(hwnd, *s);
+                return reinterpret_cast<MRESULT>(TRUE);
+            default:
+                break;
+        }
+    }
+    if ((flags & KC_VIRTUALKEY) && HandleVirtualKey(hwnd, *s, flags, vk)) {
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    // Printable characters; Tab, Enter, Escape and the like go to the owner (the dialog).
+    if ((flags & KC_CHAR) && (flags & (KC_CTRL | KC_ALT)) == 0 && ch >= 0x20 && ch <= 0xFF &&
+        !((flags & KC_VIRTUALKEY) && vk != VK_SPACE)) {
+        Type(hwnd, *s, static_cast<char>(ch));
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+// The character position under a point, with characters of the dialog font's average width.
+std::size_t PositionAt(HWND hwnd, const EntryState& s, MPARAM mp1) {
+    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    const LONG margin =
+        (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_MARGIN) ? DialogUnitsToPelsX(2) : 0;
+    const LONG width = std::max<LONG>(DialogUnitsToPelsX(4), 1);
+    const LONG index = (x - margin + width / 2) / width;
+    return static_cast<std::size_t>(std::clamp<LONG>(index, 0, static_cast<LONG>(s.text.size())));
+}
+
+MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
+    EntryState* s = StateOf(hwnd);
+    if (s == nullptr || params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
+        return nullptr;
+    }
+    std::string text = params->pszText != nullptr ? params->pszText : "";
+    text.resize(std::min(text.size(), s->limit));
+    s->text = text;
+    Select(*s, 0, 0);
+    s->changed = true;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Notify(hwnd, EN_CHANGE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
+    EntryState* s = StateOf(hwnd);
+    if (s == nullptr || params == nullptr) {
+        return nullptr;
+    }
+    if ((params->fsStatus & WPM_TEXT) && params->pszText != nullptr && params->cchText > 0) {
+        const std::size_t length = std::min<std::size_t>(s->text.size(), params->cchText - 1);
+        s->text.copy(params->pszText, length);
+        params->pszText[length] = '\0';
+    }
+    if (params->fsStatus & WPM_CCHTEXT) {
+        params->cchText = static_cast<ULONG>(s->text.size());
+    }
+    if (params->fsStatus & WPM_CBCTLDATA) {
+        params->cbCtlData = sizeof(ENTRYFDATA);
+    }
+    if ((params->fsStatus & WPM_CTLDATA) && params->pCtlData != nullptr &&
+        params->cbCtlData >= sizeof(ENTRYFDATA)) {
+        *static_cast<ENTRYFDATA*>(params->pCtlData) = ENTRYFDATA{
+            sizeof(ENTRYFDATA), static_cast<USHORT>(s->limit),
+            static_cast<USHORT>(SelectionStart(*s)), static_cast<USHORT>(SelectionEnd(*s))};
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+}  // namespace
+
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    EntryState* s = StateOf(hwnd);
+    switch (msg) {
+        case WM_CREATE: {
+            auto state = std::make_unique<EntryState>();
+            if (const auto* data = static_cast<const ENTRYFDATA*>(PVOIDFROMMP(mp1))) {
+                state->limit = data->cchEditLimit;
+            }
+            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+            if (create != nullptr && create->pszText != nullptr) {
+                state->text = std::string(create->pszText).substr(0, state->limit);
+            }
+            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            return nullptr;
+        }
+        case WM_DESTROY:
+            delete s;
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+            return nullptr;
+        case WM_SETWINDOWPARAMS:
+            return SetParams(hwnd, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
+        case WM_QUERYWINDOWPARAMS:
+            return QueryParams(hwnd, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DLGC_ENTRYFIELD);
+        case WM_CHAR:
+            return HandleChar(hwnd, mp1, mp2);
+        case WM_SETFOCUS:
+            if (s != nullptr && SHORT1FROMMP(mp2)) {
+                // Taking the focus from the keyboard selects the whole text, as dialogs do.
+                Select(*s, 0, s->text.size());
+            }
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            Notify(hwnd, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
+            return nullptr;
+        case EM_QUERYSEL:
+            return s != nullptr ? MRFROM2SHORT(static_cast<USHORT>(SelectionStart(*s)),
+                                               static_cast<USHORT>(SelectionEnd(*s)))
+                                : nullptr;
+        case EM_SETSEL:
+            if (s != nullptr) {
+                Select(*s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return nullptr;
+        case EM_SETTEXTLIMIT:
+            if (s != nullptr) {
+                s->limit = SHORT1FROMMP(mp1);
+                if (s->text.size() > s->limit) {
+                    s->text.resize(s->limit);
+                    Select(*s, s->anchor, s->caret);
+                    Notify(hwnd, EN_CHANGE);
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return nullptr;
+        case EM_QUERYCHANGED: {
+            const bool changed = s != nullptr && s->changed;
+            if (s != nullptr) {
+                s->changed = false;
+            }
+            return reinterpret_cast<MRESULT>(changed ? TRUE : FALSE);
+        }
+        case EM_CUT:
+        case EM_COPY:
+        case EM_CLEAR:
+        case EM_PASTE:
+            if (s == nullptr) {
+                return nullptr;
+            }
+            if (msg == EM_COPY) {
+                Copy(*s);
+            } else if (msg == EM_CUT) {
+                Cut(hwnd, *s);
+            } else if (msg == EM_PASTE) {
+                Paste(hwnd, *s);
+            } else if (!IsReadOnly(hwnd)) {
+                ReplaceSelection(hwnd, *s, "");
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        case EM_QUERYREADONLY:
+            return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
+        case EM_SETREADONLY: {
+            const bool before = IsReadOnly(hwnd);
+            const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+            WinSetWindowULong(hwnd, QWL_STYLE,
+                              SHORT1FROMMP(mp1) ? style | ES_READONLY : style & ~ES_READONLY);
+            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+        }
+        case EM_SETINSERTMODE: {
+            const bool before = s != nullptr && s->insertMode;
+            if (s != nullptr) {
+                s->insertMode = SHORT1FROMMP(mp1) != 0;
+            }
+            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+        }
+        case WM_BUTTON1DOWN:
+            WinDefWindowProc(hwnd, msg, mp1, mp2);
+            if (s != nullptr && WinIsWindowEnabled(hwnd)) {
+                WinSetFocus(HWND_DESKTOP, hwnd);
+                const std::size_t at = PositionAt(hwnd, *s, mp1);
+                Select(*s, at, at);
+                s->selecting = true;
+                WinSetCapture(HWND_DESKTOP, hwnd);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_MOUSEMOVE:
+            if (s != nullptr && s->selecting) {
+                s->caret = PositionAt(hwnd, *s, mp1);
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_BUTTON1UP:
+            if (s != nullptr && s->selecting) {
+                s->selecting = false;
+                WinSetCapture(HWND_DESKTOP, 0);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_ENABLE:
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls

@@ -1,0 +1,222 @@
+// Entry fields typed into through the headless display.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/clipboard.h"
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/message_log.h"
+
+namespace {
+
+using namespace pevrold::platform;
+using pevrold::platform::testing::MessageLog;
+
+MessageLog gNotes;
+
+MRESULT NotedOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL || msg == WM_CHAR) {
+        gNotes.Add(hwnd, msg, mp1, mp2);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class EntryFields : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        ASSERT_TRUE(WinRegisterClass(hab_, "NotedOwner", NotedOwnerProc, 0, 0));
+        owner_ = WinCreateWindow(HWND_DESKTOP, "NotedOwner", "", WS_VISIBLE, 0, 0, 300, 100, 0,
+                                 HWND_TOP, 0, nullptr, nullptr);
+        gNotes.Clear();
+        SetClipboardText("");
+    }
+    void TearDown() override {
+        WinSetFocus(HWND_DESKTOP, 0);
+        WinDestroyMsgQueue(hmq_);
+        WinTerminate(hab_);
+    }
+
+    HWND Field(USHORT limit, ULONG style = 0, PCSZ text = "") {
+        ENTRYFDATA data{sizeof(ENTRYFDATA), limit, 0, 0};
+        const HWND hwnd = WinCreateWindow(owner_, WC_ENTRYFIELD, text, style | WS_VISIBLE, 10, 10,
+                                          100, 20, owner_, HWND_TOP, 3009, &data, nullptr);
+        EXPECT_NE(hwnd, 0u);
+        return hwnd;
+    }
+    std::string Text(HWND hwnd) {
+        char text[256];
+        WinQueryWindowText(hwnd, sizeof text, text);
+        return text;
+    }
+    std::pair<int, int> Selection(HWND hwnd) {
+        const MRESULT sel = WinSendMsg(hwnd, EM_QUERYSEL, nullptr, nullptr);
+        return {SHORT1FROMMR(sel), SHORT2FROMMR(sel)};
+    }
+    std::size_t Changes() {
+        std::size_t n = 0;
+        for (const auto& note : gNotes.Only({WM_CONTROL})) {
+            n += (note.mp1 >> 16) == EN_CHANGE ? 1 : 0;
+        }
+        return n;
+    }
+    // Gives the field the focus, runs the script and the loop to its end.
+    void Run(HWND field) {
+        WinSetFocus(HWND_DESKTOP, field);
+        gNotes.Clear();
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+    }
+
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    HWND owner_ = 0;
+    HeadlessDisplay display_;
+};
+
+TEST_F(EntryFields, TypingStopsAtTheLimit) {
+    const HWND field = Field(3);
+    display_.Type("1234");
+    Run(field);
+    EXPECT_EQ(Text(field), "123");
+    EXPECT_EQ(Changes(), 3u);
+    bool overflow = false;
+    for (const auto& note : gNotes.Only({WM_CONTROL})) {
+        overflow = overflow || (note.mp1 >> 16) == EN_OVERFLOW;
+    }
+    EXPECT_TRUE(overflow);
+}
+
+TEST_F(EntryFields, ProgramChangesAreReportedAndCut) {
+    const HWND field = Field(5);
+    ASSERT_TRUE(WinSetWindowText(field, "0.05"));
+    EXPECT_EQ(Changes(), 1u);  // sent before WinSetWindowText returned
+    ASSERT_TRUE(WinSetWindowText(field, "1234567"));
+    EXPECT_EQ(Text(field), "12345");
+    EXPECT_EQ(WinQueryWindowTextLength(field), 5);
+    WinSendMsg(field, EM_SETTEXTLIMIT, MPFROMSHORT(2), nullptr);
+    EXPECT_EQ(Text(field), "12");
+    EXPECT_EQ(Changes(), 3u);
+}
+
+TEST_F(EntryFields, EditingKeys) {
+    struct Step {
+        std::function<void(HeadlessDisplay&)> input;
+        std::string text;
+        std::pair<int, int> selection;
+    };
+    const std::vector<Step> steps = {
+        // Taking the focus from the keyboard selects everything; typing replaces it.
+        {[](auto& d) { d.Type("x"); }, "x", {1, 1}},
+        {[](auto& d) { d.Type("yz"); }, "xyz", {3, 3}},
+        {[](auto& d) { d.Key(VK_HOME); }, "xyz", {0, 0}},
+        {[](auto& d) { d.Key(VK_DELETE); }, "yz", {0, 0}},
+        {[](auto& d) { d.Key(VK_END); }, "yz", {2, 2}},
+        {[](auto& d) { d.Key(VK_BACKSPACE); }, "y", {1, 1}},
+        {[](auto& d) { d.Type("abc"); }, "yabc", {4, 4}},
+        {[](auto& d) {
+             d.Key(VK_LEFT, KC_SHIFT);
+             d.Key(VK_LEFT, KC_SHIFT);
+         },
+         "yabc",
+         {2, 4}},
+        {[](auto& d) { d.Type("Q"); }, "yaQ", {3, 3}},
+        {[](auto& d) {
+             d.Key(VK_LEFT);
+             d.Key(VK_LEFT);
+             d.Key(VK_INSERT);
+             d.Type("Z");
+         },
+         "yZQ",
+         {2, 2}},
+        {[](auto& d) {
+             d.Key(VK_RIGHT);
+             d.Key(VK_RIGHT);
+         },
+         "yZQ",
+         {3, 3}},
+    };
+    const HWND field = Field(10, 0, "start");
+    WinSetFocus(HWND_DESKTOP, field);
+    for (const Step& step : steps) {
+        step.input(display_);
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+        EXPECT_EQ(Text(field), step.text);
+        EXPECT_EQ(Selection(field), step.selection) << step.text;
+    }
+}
+
+TEST_F(EntryFields, Clipboard) {
+    const HWND field = Field(6, 0, "abcdef");
+    WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(1, 3), nullptr);
+    display_.Type("c", KC_CTRL);
+    display_.Do([&] { EXPECT_EQ(ClipboardText(), "bc"); });
+    display_.Type("x", KC_CTRL);  // cut
+    display_.Do([&] { EXPECT_EQ(Text(field), "adef"); });
+    display_.Key(VK_END);
+    display_.Type("v", KC_CTRL);  // pasted, cut to the limit
+    display_.Do([&] { EXPECT_EQ(Text(field), "adefbc"); });
+    display_.Key(VK_HOME);
+    display_.Key(VK_END, KC_SHIFT);     // everything selected
+    display_.Key(VK_INSERT, KC_CTRL);   // copy
+    display_.Key(VK_DELETE, KC_SHIFT);  // cut
+    display_.Key(VK_INSERT, KC_SHIFT);  // paste back
+    WinSetFocus(HWND_DESKTOP, field);
+    WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(1, 3), nullptr);
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    EXPECT_EQ(Text(field), "adefbc");
+    EXPECT_EQ(ClipboardText(), "adefbc");
+
+    SetClipboardText("12\r\n34");  // one line is pasted
+    WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 6), nullptr);
+    WinSendMsg(field, EM_PASTE, nullptr, nullptr);
+    EXPECT_EQ(Text(field), "12");
+}
+
+TEST_F(EntryFields, ReadOnlyFieldsCanBeCopiedButNotChanged) {
+    const HWND field = Field(10, ES_READONLY, "0.05000000");
+    SetClipboardText("typed");
+    display_.Type("9");
+    display_.Key(VK_BACKSPACE);
+    display_.Type("v", KC_CTRL);
+    display_.Key(VK_END);
+    display_.Key(VK_HOME, KC_SHIFT);  // everything selected
+    display_.Type("c", KC_CTRL);
+    Run(field);
+    EXPECT_EQ(Text(field), "0.05000000");
+    EXPECT_EQ(Changes(), 0u);
+    EXPECT_EQ(ClipboardText(), "0.05000000");
+    ASSERT_TRUE(WinSetWindowText(field, " *ERROR* "));  // the program may still set it
+    EXPECT_EQ(Text(field), " *ERROR* ");
+    EXPECT_TRUE(WinSendMsg(field, EM_QUERYREADONLY, nullptr, nullptr));
+}
+
+TEST_F(EntryFields, DialogKeysGoToTheOwner) {
+    const HWND field = Field(10);
+    display_.Key(VK_TAB);
+    display_.Key(VK_ENTER);
+    Run(field);
+    std::vector<USHORT> keys;
+    for (const auto& note : gNotes.Only({WM_CHAR})) {
+        if ((note.mp1 & KC_KEYUP) == 0) {
+            keys.push_back(static_cast<USHORT>(note.mp2 >> 16));
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<USHORT>{VK_TAB, VK_ENTER}));
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(field, WM_QUERYDLGCODE, nullptr, nullptr)), DLGC_ENTRYFIELD);
+}
+
+}  // namespace
