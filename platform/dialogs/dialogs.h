@@ -104,3 +104,77 @@ HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
 // Converts a rectangle between a frame's size and its client's: fClient TRUE turns the frame's
 // rectangle into the client's.
 BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
+
+// Message boxes.
+inline constexpr ULONG MB_OK = 0x0000;
+inline constexpr ULONG MB_OKCANCEL = 0x0001;
+inline constexpr ULONG MB_RETRYCANCEL = 0x0002;
+inline constexpr ULONG MB_ABORTRETRYIGNORE = 0x0003;
+inline constexpr ULONG MB_YESNO = 0x0004;
+inline constexpr ULONG MB_YESNOCANCEL = 0x0005;
+inline constexpr ULONG MB_CANCEL = 0x0006;
+inline constexpr ULONG MB_ENTER = 0x0007;
+inline constexpr ULONG MB_ENTERCANCEL = 0x0008;
+inline constexpr ULONG MB_NOICON = 0x0000;
+inline constexpr ULONG MB_ICONQUESTION = 0x0010;
+inline constexpr ULONG MB_ICONEXCLAMATION = 0x0020;
+inline constexpr ULONG MB_WARNING = 0x0020;
+inline constexpr ULONG MB_ICONASTERISK = 0x0030;
+inline constexpr ULONG MB_INFORMATION = 0x0030;
+inline constexpr ULONG MB_ICONHAND = 0x0040;
+inline constexpr ULONG MB_ERROR = 0x0040;
+inline constexpr ULONG MB_DEFBUTTON1 = 0x0000;
+inline constexpr ULONG MB_DEFBUTTON2 = 0x0100;
+inline constexpr ULONG MB_DEFBUTTON3 = 0x0200;
+inline constexpr ULONG MB_APPLMODAL = 0x0000;
+inline constexpr ULONG MB_SYSTEMMODAL = 0x1000;
+inline constexpr ULONG MB_HELP = 0x2000;
+inline constexpr ULONG MB_MOVEABLE = 0x4000;
+
+inline constexpr ULONG MBID_OK = 1;
+inline constexpr ULONG MBID_CANCEL = 2;
+inline constexpr ULONG MBID_ABORT = 3;
+inline constexpr ULONG MBID_RETRY = 4;
+inline constexpr ULONG MBID_IGNORE = 5;
+inline constexpr ULONG MBID_YES = 6;
+inline constexpr ULONG MBID_NO = 7;
+inline constexpr ULONG MBID_HELP = 8;
+inline constexpr ULONG MBID_ENTER = 9;
+inline constexpr ULONG MBID_ERROR = 0xFFFF;
+
+// A modal box with the text, the caption, the buttons and the icon the style asks for, owned by
+// hwndOwner (disabled meanwhile). Returns the MBID_* of the button pressed; Escape or closing
+// answers Cancel where the box has one. Lines of the text are separated by line feeds.
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);
+
+// Sounds an alarm of the kind (when the system value SV_ALARM allows).
+inline constexpr ULONG WA_WARNING = 0;
+inline constexpr ULONG WA_NOTE = 1;
+inline constexpr ULONG WA_ERROR = 2;
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
+
+// The window list.
+using HSWITCH = LHANDLE;
+using HPROGRAM = LHANDLE;
+inline constexpr ULONG MAXNAMEL = 60;
+inline constexpr ULONG SWL_INVISIBLE = 0x01;
+inline constexpr ULONG SWL_GRAYED = 0x02;
+inline constexpr ULONG SWL_VISIBLE = 0x04;
+inline constexpr ULONG SWL_NOTJUMPABLE = 0x01;
+inline constexpr ULONG SWL_JUMPABLE = 0x02;
+struct SWCNTRL {
+    HWND hwnd;
+    HWND hwndIcon;
+    HPROGRAM hprog;
+    PID idProcess;
+    ULONG idSession;
+    ULONG uchVisibility;
+    ULONG fbJump;
+    CHAR szSwtitle[MAXNAMEL + 4];
+    ULONG bProgType;
+};
+using PSWCNTRL = SWCNTRL*;
+HSWITCH WinAddSwitchEntry(PSWCNTRL pswctl);
+ULONG WinRemoveSwitchEntry(HSWITCH hsw);
+ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl);

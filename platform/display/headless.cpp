@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/wm/input.h"
 #include "platform/wm/wm.h"
 
@@ -36,10 +37,20 @@ HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) {
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, cx);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, cy);
     SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
+    SetMessageBoxObserver([this](const MessageBoxRecord& record) {
+        for (MessageBoxRecord& known : boxes_) {
+            if (known.hwnd == record.hwnd && known.result == MBID_ERROR) {
+                known = record;  // the answer to a box already recorded
+                return;
+            }
+        }
+        boxes_.push_back(record);
+    });
 }
 
 HeadlessDisplay::~HeadlessDisplay() {
     SetInputWait(nullptr);
+    SetMessageBoxObserver(nullptr);
 }
 
 void HeadlessDisplay::Key(USHORT vk, USHORT modifiers) {

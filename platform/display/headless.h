@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "platform/dialogs/message_box_log.h"
 
 namespace pevrold::platform {
 
@@ -41,6 +42,8 @@ class HeadlessDisplay {
     void Do(std::function<void()> action);
 
     bool ScriptEnded() const { return script_.empty(); }
+    // Every message box shown while the display was installed, with its answer.
+    const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
     // How many times WM_QUIT was posted because the script had ended.
     int QuitsPosted() const { return quitsPosted_; }
 
@@ -50,6 +53,7 @@ class HeadlessDisplay {
     std::deque<std::function<void()>> script_;
     int quitsPosted_ = 0;
     int idleQuits_ = 0;  // posted since the script last gave input
+    std::vector<MessageBoxRecord> boxes_;
 };
 
 }  // namespace pevrold::platform

@@ -1,0 +1,40 @@
+// The window list: one entry per program window that asks for one.
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/dialogs/dialogs.h"
+
+namespace {
+
+std::mutex gLock;
+std::map<HSWITCH, SWCNTRL> gEntries;
+HSWITCH gNext = 1;
+
+}  // namespace
+
+HSWITCH WinAddSwitchEntry(PSWCNTRL pswctl) {
+    if (pswctl == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(gLock);
+    SWCNTRL entry = *pswctl;
+    entry.szSwtitle[sizeof entry.szSwtitle - 1] = '\0';  // a title without its end is cut
+    gEntries[gNext] = entry;
+    return gNext++;
+}
+
+ULONG WinRemoveSwitchEntry(HSWITCH hsw) {
+    std::lock_guard<std::mutex> lock(gLock);
+    return gEntries.erase(hsw) == 1 ? 0 : 1;
+}
+
+ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl) {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto it = gEntries.find(hsw);
+    if (it == gEntries.end() || pswctl == nullptr) {
+        return 1;
+    }
+    *pswctl = it->second;
+    return 0;
+}
