@@ -157,3 +157,77 @@ namespace pevrold::platform::controls {
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 }  // namespace pevrold::platform::controls
+
+// List boxes.
+inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
+inline constexpr ULONG LS_OWNERDRAW = 0x0002;
+inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
+inline constexpr ULONG LS_HORZSCROLL = 0x0008;
+inline constexpr ULONG LS_EXTENDEDSEL = 0x0010;
+
+inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
+inline constexpr ULONG LM_INSERTITEM = 0x0161;
+inline constexpr ULONG LM_SETTOPINDEX = 0x0162;
+inline constexpr ULONG LM_DELETEITEM = 0x0163;
+inline constexpr ULONG LM_SELECTITEM = 0x0164;
+inline constexpr ULONG LM_QUERYSELECTION = 0x0165;
+inline constexpr ULONG LM_SETITEMTEXT = 0x0166;
+inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;
+inline constexpr ULONG LM_QUERYITEMTEXT = 0x0168;
+inline constexpr ULONG LM_SETITEMHANDLE = 0x0169;
+inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016A;
+inline constexpr ULONG LM_SEARCHSTRING = 0x016B;
+inline constexpr ULONG LM_SETITEMHEIGHT = 0x016C;
+inline constexpr ULONG LM_QUERYTOPINDEX = 0x016D;
+inline constexpr ULONG LM_DELETEALL = 0x016E;
+
+inline constexpr SHORT LIT_CURSOR = -4;
+inline constexpr SHORT LIT_ERROR = -3;
+inline constexpr SHORT LIT_MEMERROR = -2;
+inline constexpr SHORT LIT_NONE = -1;
+inline constexpr SHORT LIT_FIRST = -1;
+inline constexpr SHORT LIT_END = -1;
+inline constexpr SHORT LIT_SORTASCENDING = -2;
+inline constexpr SHORT LIT_SORTDESCENDING = -3;
+
+inline constexpr USHORT LSS_SUBSTRING = 0x0001;
+inline constexpr USHORT LSS_PREFIX = 0x0002;
+inline constexpr USHORT LSS_CASESENSITIVE = 0x0004;
+
+inline constexpr USHORT LN_SELECT = 1;
+inline constexpr USHORT LN_SETFOCUS = 2;
+inline constexpr USHORT LN_KILLFOCUS = 3;
+inline constexpr USHORT LN_SCROLL = 4;
+inline constexpr USHORT LN_ENTER = 5;
+
+// Scroll bars.
+inline constexpr ULONG SBS_HORZ = 0x0000;
+inline constexpr ULONG SBS_VERT = 0x0001;
+inline constexpr ULONG SBS_THUMBSIZE = 0x0002;
+inline constexpr ULONG SBS_AUTOTRACK = 0x0004;
+inline constexpr ULONG SBS_AUTOSIZE = 0x2000;
+
+inline constexpr ULONG SBM_SETSCROLLBAR = 0x01A0;
+inline constexpr ULONG SBM_SETPOS = 0x01A1;
+inline constexpr ULONG SBM_QUERYPOS = 0x01A2;
+inline constexpr ULONG SBM_QUERYRANGE = 0x01A3;
+inline constexpr ULONG SBM_SETTHUMBSIZE = 0x01A6;
+
+inline constexpr USHORT SB_LINEUP = 1;
+inline constexpr USHORT SB_LINELEFT = 1;
+inline constexpr USHORT SB_LINEDOWN = 2;
+inline constexpr USHORT SB_LINERIGHT = 2;
+inline constexpr USHORT SB_PAGEUP = 3;
+inline constexpr USHORT SB_PAGELEFT = 3;
+inline constexpr USHORT SB_PAGEDOWN = 4;
+inline constexpr USHORT SB_PAGERIGHT = 4;
+inline constexpr USHORT SB_SLIDERTRACK = 5;
+inline constexpr USHORT SB_SLIDERPOSITION = 6;
+inline constexpr USHORT SB_ENDSCROLL = 7;
+
+namespace pevrold::platform::controls {
+
+MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace pevrold::platform::controls

@@ -15,6 +15,10 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_ENTRYFIELD, EntryFieldProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::RegisterStandardClass(WC_LISTBOX, ListBoxProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
+        wm::RegisterStandardClass(WC_SCROLLBAR, ScrollBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
     });
 }
 

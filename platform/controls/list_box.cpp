@@ -1,0 +1,290 @@
+// The list box: items of text with a 32-bit handle each, single or multiple selection.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+struct Item {
+    std::string text;
+    ULONG handle = 0;
+    bool selected = false;
+};
+
+struct ListState {
+    std::vector<Item> items;
+    long top = 0;
+    long cursor = 0;
+};
+
+ListState* StateOf(HWND hwnd) {
+    return static_cast<ListState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+MRESULT Short(SHORT value) {
+    return MRFROMSHORT(static_cast<USHORT>(value));
+}
+
+bool Valid(const ListState& s, long index) {
+    return index >= 0 && index < static_cast<long>(s.items.size());
+}
+
+bool MultipleSelection(HWND hwnd) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) != 0;
+}
+
+void Notify(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+                   MPFROMHWND(hwnd));
+    }
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+MRESULT Insert(HWND hwnd, ListState& s, SHORT where, const char* text) {
+    if (text == nullptr) {
+        return Short(LIT_ERROR);
+    }
+    const long count = static_cast<long>(s.items.size());
+    long index;
+    if (where == LIT_END) {
+        index = count;
+    } else if (where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING) {
+        const bool ascending = where == LIT_SORTASCENDING;
+        index = 0;
+        while (
+            index < count &&
+            (ascending
+                 ? std::strcmp(s.items[static_cast<std::size_t>(index)].text.c_str(), text) <= 0
+                 : std::strcmp(s.items[static_cast<std::size_t>(index)].text.c_str(), text) >= 0)) {
+            ++index;
+        }
+    } else if (where >= 0 && where <= count) {
+        index = where;
+    } else {
+        return Short(LIT_ERROR);
+    }
+    if (count >= 0x7FFF) {
+        return Short(LIT_MEMERROR);  // indexes are 16-bit
+    }
+    s.items.insert(s.items.begin() + index, Item{text, 0, false});
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return Short(static_cast<SHORT>(index));
+}
+
+bool Select(HWND hwnd, ListState& s, long index, bool select) {
+    if (index == LIT_NONE && !select) {
+        for (Item& item : s.items) {
+            item.selected = false;
+        }
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return true;
+    }
+    if (!Valid(s, index)) {
+        return false;
+    }
+    if (select && !MultipleSelection(hwnd)) {
+        for (Item& item : s.items) {
+            item.selected = false;
+        }
+    }
+    s.items[static_cast<std::size_t>(index)].selected = select;
+    s.cursor = index;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Notify(hwnd, LN_SELECT);
+    return true;
+}
+
+SHORT NextSelected(const ListState& s, long after) {
+    for (long i = after < 0 ? 0 : after + 1; i < static_cast<long>(s.items.size()); ++i) {
+        if (s.items[static_cast<std::size_t>(i)].selected) {
+            return static_cast<SHORT>(i);
+        }
+    }
+    return LIT_NONE;
+}
+
+SHORT Search(const ListState& s, USHORT flags, SHORT start, const char* text) {
+    if (text == nullptr) {
+        return LIT_ERROR;
+    }
+    const bool caseSensitive = (flags & LSS_CASESENSITIVE) != 0;
+    const std::string wanted = caseSensitive ? text : Lower(text);
+    const long count = static_cast<long>(s.items.size());
+    const long first = start == LIT_FIRST ? 0 : start + 1;
+    for (long n = 0; n < count; ++n) {
+        const long i = (first + n) % count;
+        const std::string item = caseSensitive ? s.items[static_cast<std::size_t>(i)].text
+                                               : Lower(s.items[static_cast<std::size_t>(i)].text);
+        const bool match = (flags & LSS_SUBSTRING) ? item.find(wanted) != std::string::npos
+                           : (flags & LSS_PREFIX)  ? item.rfind(wanted, 0) == 0
+                                                   : item == wanted;
+        if (match) {
+            return static_cast<SHORT>(i);
+        }
+    }
+    return LIT_NONE;
+}
+
+// The item under a point: items run down from the top, one line of the dialog font each.
+long ItemAt(HWND hwnd, const ListState& s, MPARAM mp1) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+    const LONG line = std::max<LONG>(DialogUnitsToPelsY(8), 1);
+    const long index = s.top + (rect.yTop - 1 - y) / line;
+    return Valid(s, index) ? index : LIT_NONE;
+}
+
+}  // namespace
+
+MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    ListState* s = StateOf(hwnd);
+    if (s == nullptr && msg != WM_CREATE) {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    const SHORT index = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    switch (msg) {
+        case WM_CREATE:
+            WinSetWindowPtr(hwnd, kControlDataIndex, new ListState());
+            return nullptr;
+        case WM_DESTROY:
+            delete s;
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+            return nullptr;
+        case LM_QUERYITEMCOUNT:
+            return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
+        case LM_INSERTITEM:
+            return Insert(hwnd, *s, index, static_cast<const char*>(PVOIDFROMMP(mp2)));
+        case LM_DELETEITEM:
+            if (!Valid(*s, index)) {
+                return Short(LIT_ERROR);
+            }
+            s->items.erase(s->items.begin() + index);
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
+        case LM_DELETEALL:
+            s->items.clear();
+            s->top = 0;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case LM_SELECTITEM:
+            return reinterpret_cast<MRESULT>(
+                Select(hwnd, *s, index, SHORT1FROMMP(mp2) != 0) ? TRUE : FALSE);
+        case LM_QUERYSELECTION:
+            return Short(NextSelected(*s, index));
+        case LM_SETITEMTEXT:
+            if (!Valid(*s, index) || PVOIDFROMMP(mp2) == nullptr) {
+                return reinterpret_cast<MRESULT>(FALSE);
+            }
+            s->items[static_cast<std::size_t>(index)].text =
+                static_cast<const char*>(PVOIDFROMMP(mp2));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case LM_QUERYITEMTEXTLENGTH:
+            return Valid(*s, index) ? MRFROMSHORT(static_cast<USHORT>(
+                                          s->items[static_cast<std::size_t>(index)].text.size()))
+                                    : Short(LIT_ERROR);
+        case LM_QUERYITEMTEXT: {
+            // mp1: the index and the buffer's size (with the terminator); mp2: the buffer.
+            const USHORT size = SHORT2FROMMP(mp1);
+            auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+            if (!Valid(*s, index) || buffer == nullptr || size == 0) {
+                return MRFROMSHORT(0);
+            }
+            const std::string& text = s->items[static_cast<std::size_t>(index)].text;
+            const std::size_t length = std::min<std::size_t>(text.size(), size - 1u);
+            text.copy(buffer, length);
+            buffer[length] = '\0';
+            return MRFROMSHORT(static_cast<USHORT>(length));
+        }
+        case LM_SETITEMHANDLE:
+            if (!Valid(*s, index)) {
+                return reinterpret_cast<MRESULT>(FALSE);
+            }
+            s->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case LM_QUERYITEMHANDLE:
+            return MRFROMLONG(Valid(*s, index) ? s->items[static_cast<std::size_t>(index)].handle
+                                               : 0);
+        case LM_SEARCHSTRING:
+            return Short(Search(*s, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)),
+                                static_cast<const char*>(PVOIDFROMMP(mp2))));
+        case LM_QUERYTOPINDEX:
+            return s->items.empty() ? Short(LIT_NONE) : MRFROMSHORT(static_cast<USHORT>(s->top));
+        case LM_SETTOPINDEX:
+            if (!Valid(*s, index)) {
+                return reinterpret_cast<MRESULT>(FALSE);
+            }
+            s->top = index;
+            Notify(hwnd, LN_SCROLL);
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case LM_SETITEMHEIGHT:
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_CHAR: {
+            const USHORT flags = SHORT1FROMMP(mp1);
+            if ((flags & KC_KEYUP) || (flags & KC_VIRTUALKEY) == 0 || s->items.empty()) {
+                return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            }
+            const long last = static_cast<long>(s->items.size()) - 1;
+            long to = s->cursor;
+            switch (SHORT2FROMMP(mp2)) {
+                case VK_UP:
+                    to = std::max(0L, s->cursor - 1);
+                    break;
+                case VK_DOWN:
+                    to = std::min(last, s->cursor + 1);
+                    break;
+                case VK_HOME:
+                    to = 0;
+                    break;
+                case VK_END:
+                    to = last;
+                    break;
+                case VK_ENTER:
+                case VK_NEWLINE:
+                    Notify(hwnd, LN_ENTER);
+                    return reinterpret_cast<MRESULT>(TRUE);
+                default:
+                    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            }
+            Select(hwnd, *s, to, true);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_BUTTON1DOWN: {
+            WinDefWindowProc(hwnd, msg, mp1, mp2);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            const long at = ItemAt(hwnd, *s, mp1);
+            if (at != LIT_NONE) {
+                const bool select =
+                    !MultipleSelection(hwnd) || !s->items[static_cast<std::size_t>(at)].selected;
+                Select(hwnd, *s, at, select);
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_SETFOCUS:
+            Notify(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls
