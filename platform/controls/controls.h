@@ -231,3 +231,63 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 }  // namespace pevrold::platform::controls
+
+// Multi-line entry fields.
+inline constexpr ULONG MLS_WORDWRAP = 0x0001;
+inline constexpr ULONG MLS_BORDER = 0x0002;
+inline constexpr ULONG MLS_VSCROLL = 0x0004;
+inline constexpr ULONG MLS_HSCROLL = 0x0008;
+inline constexpr ULONG MLS_READONLY = 0x0010;
+inline constexpr ULONG MLS_IGNORETAB = 0x0020;
+inline constexpr ULONG MLS_DISABLEUNDO = 0x0040;
+
+inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01B0;
+inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01B1;
+inline constexpr ULONG MLM_SETREADONLY = 0x01B8;
+inline constexpr ULONG MLM_QUERYREADONLY = 0x01B9;
+inline constexpr ULONG MLM_QUERYCHANGED = 0x01BA;
+inline constexpr ULONG MLM_SETCHANGED = 0x01BB;
+inline constexpr ULONG MLM_QUERYLINECOUNT = 0x01BC;
+inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01C0;
+inline constexpr ULONG MLM_FORMAT = 0x01C1;
+inline constexpr ULONG MLM_SETIMPORTEXPORT = 0x01C2;
+inline constexpr ULONG MLM_IMPORT = 0x01C3;
+inline constexpr ULONG MLM_EXPORT = 0x01C4;
+inline constexpr ULONG MLM_DELETE = 0x01C6;
+inline constexpr ULONG MLM_INSERT = 0x01C9;
+inline constexpr ULONG MLM_SETSEL = 0x01CA;
+inline constexpr ULONG MLM_QUERYSEL = 0x01CB;
+inline constexpr ULONG MLM_QUERYUNDO = 0x01CD;
+inline constexpr ULONG MLM_UNDO = 0x01CE;
+inline constexpr ULONG MLM_RESETUNDO = 0x01CF;
+inline constexpr ULONG MLM_SETTEXTCOLOR = 0x01D2;
+inline constexpr ULONG MLM_QUERYTEXTCOLOR = 0x01D3;
+inline constexpr ULONG MLM_SETBACKCOLOR = 0x01D4;
+inline constexpr ULONG MLM_QUERYBACKCOLOR = 0x01D5;
+inline constexpr ULONG MLM_CUT = 0x01D8;
+inline constexpr ULONG MLM_COPY = 0x01D9;
+inline constexpr ULONG MLM_PASTE = 0x01DA;
+inline constexpr ULONG MLM_CLEAR = 0x01DB;
+
+inline constexpr ULONG MLFIE_CFTEXT = 0;
+inline constexpr ULONG MLFIE_NOTRANS = 1;
+inline constexpr ULONG MLFIE_WINFMT = 2;
+inline constexpr ULONG MLFQS_MINMAXSEL = 0;
+inline constexpr ULONG MLFQS_MINSEL = 1;
+inline constexpr ULONG MLFQS_MAXSEL = 2;
+inline constexpr ULONG MLFQS_ANCHORSEL = 3;
+inline constexpr ULONG MLFQS_CURSORSEL = 4;
+
+inline constexpr USHORT MLN_OVERFLOW = 1;
+inline constexpr USHORT MLN_CHANGE = 7;
+inline constexpr USHORT MLN_SETFOCUS = 8;
+inline constexpr USHORT MLN_KILLFOCUS = 9;
+
+using IPT = LONG;  // an insertion point: a character offset
+using PIPT = IPT*;
+
+namespace pevrold::platform::controls {
+
+MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace pevrold::platform::controls

@@ -1,0 +1,383 @@
+// The multi-line entry field: text with line feeds, a text limit, a selection, an import/export
+// buffer, colours as colour indexes, and one level of undo.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/controls/clipboard.h"
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+constexpr LONG kDefaultLimit = 4096;
+
+struct MleState {
+    std::string text;
+    LONG limit = kDefaultLimit;
+    std::size_t anchor = 0;
+    std::size_t cursor = 0;
+    char* exchange = nullptr;  // the import/export buffer the program set
+    ULONG exchangeSize = 0;
+    LONG textColor = SYSCLR_WINDOWTEXT;
+    LONG backColor = SYSCLR_ENTRYFIELD;
+    bool changed = false;
+    bool canUndo = false;
+    std::string undoText;
+};
+
+MleState* StateOf(HWND hwnd) {
+    return static_cast<MleState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+bool IsReadOnly(HWND hwnd) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & MLS_READONLY) != 0;
+}
+
+void Notify(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+                   MPFROMHWND(hwnd));
+    }
+}
+
+std::size_t Clamp(const MleState& s, LONG at) {
+    return static_cast<std::size_t>(std::clamp<LONG>(at, 0, static_cast<LONG>(s.text.size())));
+}
+
+// Inserts text at a point, cut to the room the limit leaves; returns the characters inserted.
+std::size_t InsertAt(HWND hwnd, MleState& s, std::size_t at, const std::string& text) {
+    const std::size_t room =
+        static_cast<std::size_t>(std::max<LONG>(0, s.limit - static_cast<LONG>(s.text.size())));
+    const std::string fitted = text.substr(0, room);
+    if (fitted.size() < text.size()) {
+        Notify(hwnd, MLN_OVERFLOW);
+    }
+    if (fitted.empty()) {
+        return 0;
+    }
+    if (!s.canUndo) {
+        s.undoText = s.text;
+        s.canUndo = true;
+    }
+    s.text.insert(std::min(at, s.text.size()), fitted);
+    s.changed = true;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Notify(hwnd, MLN_CHANGE);
+    return fitted.size();
+}
+
+std::size_t DeleteRange(HWND hwnd, MleState& s, std::size_t from, std::size_t count) {
+    from = std::min(from, s.text.size());
+    count = std::min(count, s.text.size() - from);
+    if (count == 0) {
+        return 0;
+    }
+    if (!s.canUndo) {
+        s.undoText = s.text;
+        s.canUndo = true;
+    }
+    s.text.erase(from, count);
+    s.anchor = std::min(s.anchor, s.text.size());
+    s.cursor = std::min(s.cursor, s.text.size());
+    s.changed = true;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    Notify(hwnd, MLN_CHANGE);
+    return count;
+}
+
+// Returns the characters inserted in place of the selection.
+std::size_t ReplaceSelection(HWND hwnd, MleState& s, const std::string& text) {
+    const std::size_t start = std::min(s.anchor, s.cursor);
+    const std::size_t end = std::max(s.anchor, s.cursor);
+    DeleteRange(hwnd, s, start, end - start);
+    const std::size_t inserted = InsertAt(hwnd, s, start, text);
+    s.anchor = s.cursor = start + inserted;
+    return inserted;
+}
+
+MRESULT HandleChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const USHORT ch = SHORT1FROMMP(mp2);
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if (flags & KC_KEYUP) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    if ((flags & KC_CTRL) && (flags & KC_CHAR)) {
+        const std::size_t start = std::min(s.anchor, s.cursor);
+        const std::size_t end = std::max(s.anchor, s.cursor);
+        switch (ch | 0x20) {
+            case 'c':
+                SetClipboardText(s.text.substr(start, end - start));
+                return reinterpret_cast<MRESULT>(TRUE);
+            case 'x':
+                SetClipboardText(s.text.substr(start, end - start));
+                if (!IsReadOnly(hwnd)) {
+                    ReplaceSelection(hwnd, s, "");
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            case 'v':
+                if (!IsReadOnly(hwnd)) {
+                    ReplaceSelection(hwnd, s, ClipboardText());
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            default:
+                break;
+        }
+    }
+    const bool shift = (flags & KC_SHIFT) != 0;
+    if (flags & KC_VIRTUALKEY) {
+        switch (vk) {
+            case VK_LEFT:
+                s.cursor = s.cursor > 0 ? s.cursor - 1 : 0;
+                s.anchor = shift ? s.anchor : s.cursor;
+                return reinterpret_cast<MRESULT>(TRUE);
+            case VK_RIGHT:
+                s.cursor = std::min(s.cursor + 1, s.text.size());
+                s.anchor = shift ? s.anchor : s.cursor;
+                return reinterpret_cast<MRESULT>(TRUE);
+            case VK_BACKSPACE:
+                if (!IsReadOnly(hwnd)) {
+                    if (s.anchor == s.cursor && s.cursor > 0) {
+                        s.anchor = s.cursor - 1;
+                    }
+                    ReplaceSelection(hwnd, s, "");
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            case VK_DELETE:
+                if (!IsReadOnly(hwnd)) {
+                    if (s.anchor == s.cursor && s.cursor < s.text.size()) {
+                        s.anchor = s.cursor + 1;
+                    }
+                    ReplaceSelection(hwnd, s, "");
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            case VK_NEWLINE:
+            case VK_ENTER:
+                if (!IsReadOnly(hwnd)) {
+                    ReplaceSelection(hwnd, s, "\n");
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            case VK_TAB:
+                if ((WinQueryWindowULong(hwnd, QWL_STYLE) & MLS_IGNORETAB) != 0 || shift) {
+                    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+                }
+                if (!IsReadOnly(hwnd)) {
+                    ReplaceSelection(hwnd, s, "\t");
+                }
+                return reinterpret_cast<MRESULT>(TRUE);
+            default:
+                if (vk != VK_SPACE) {
+                    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+                }
+        }
+    }
+    if ((flags & KC_CHAR) && (flags & (KC_CTRL | KC_ALT)) == 0 && ch >= 0x20 && ch <= 0xFF) {
+        if (!IsReadOnly(hwnd)) {
+            ReplaceSelection(hwnd, s, std::string(1, static_cast<char>(ch)));
+        }
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+}  // namespace
+
+MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MleState* s = StateOf(hwnd);
+    if (s == nullptr && msg != WM_CREATE) {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    switch (msg) {
+        case WM_CREATE: {
+            auto state = std::make_unique<MleState>();
+            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+            if (create != nullptr && create->pszText != nullptr) {
+                state->text = create->pszText;
+            }
+            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            return nullptr;
+        }
+        case WM_DESTROY:
+            delete s;
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+            return nullptr;
+        case WM_SETWINDOWPARAMS: {
+            const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+            if (params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
+                return nullptr;
+            }
+            DeleteRange(hwnd, *s, 0, s->text.size());
+            InsertAt(hwnd, *s, 0, params->pszText != nullptr ? params->pszText : "");
+            s->anchor = s->cursor = 0;
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_QUERYWINDOWPARAMS: {
+            auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+            if (params == nullptr) {
+                return nullptr;
+            }
+            if ((params->fsStatus & WPM_TEXT) && params->pszText != nullptr &&
+                params->cchText > 0) {
+                const std::size_t length =
+                    std::min<std::size_t>(s->text.size(), params->cchText - 1);
+                s->text.copy(params->pszText, length);
+                params->pszText[length] = '\0';
+            }
+            if (params->fsStatus & WPM_CCHTEXT) {
+                params->cchText = static_cast<ULONG>(s->text.size());
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DLGC_MLE);
+        case WM_CHAR:
+            return HandleChar(hwnd, *s, mp1, mp2);
+        case WM_SETFOCUS:
+            Notify(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
+            return nullptr;
+        case MLM_SETTEXTLIMIT:
+            s->limit = static_cast<LONG>(LONGFROMMP(mp1));
+            return nullptr;  // 0: done
+        case MLM_QUERYTEXTLIMIT:
+            return MRFROMLONG(static_cast<ULONG>(s->limit));
+        case MLM_QUERYTEXTLENGTH:
+            return MRFROMLONG(static_cast<ULONG>(s->text.size()));
+        case MLM_QUERYLINECOUNT:
+            return MRFROMLONG(
+                static_cast<ULONG>(std::count(s->text.begin(), s->text.end(), '\n') + 1));
+        case MLM_FORMAT:
+            // Text is kept as given: line ends are not translated.
+            return reinterpret_cast<MRESULT>(LONGFROMMP(mp1) <= MLFIE_WINFMT ? TRUE : FALSE);
+        case MLM_SETIMPORTEXPORT:
+            s->exchange = static_cast<char*>(PVOIDFROMMP(mp1));
+            s->exchangeSize = LONGFROMMP(mp2);
+            return reinterpret_cast<MRESULT>(s->exchange != nullptr ? TRUE : FALSE);
+        case MLM_IMPORT: {
+            // mp1: the insertion point, moved past what was imported; mp2: the count.
+            auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
+            const ULONG count = std::min(LONGFROMMP(mp2), s->exchangeSize);
+            if (ipt == nullptr || s->exchange == nullptr) {
+                return MRFROMLONG(0);
+            }
+            // The count asked for, or up to a terminator within it.
+            std::string text(s->exchange, count);
+            text.resize(std::strlen(text.c_str()));
+            const std::size_t inserted = InsertAt(hwnd, *s, Clamp(*s, *ipt), text);
+            *ipt = static_cast<IPT>(Clamp(*s, *ipt) + inserted);
+            return MRFROMLONG(static_cast<ULONG>(inserted));
+        }
+        case MLM_EXPORT: {
+            // mp1: the point to export from, moved on; mp2: the count asked for, made the count
+            // left.
+            auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
+            auto* count = static_cast<PULONG>(PVOIDFROMMP(mp2));
+            if (ipt == nullptr || count == nullptr || s->exchange == nullptr) {
+                return MRFROMLONG(0);
+            }
+            const std::size_t from = Clamp(*s, *ipt);
+            const std::size_t n =
+                std::min<std::size_t>({*count, s->exchangeSize, s->text.size() - from});
+            s->text.copy(s->exchange, n, from);
+            *ipt = static_cast<IPT>(from + n);
+            *count -= static_cast<ULONG>(n);
+            return MRFROMLONG(static_cast<ULONG>(n));
+        }
+        case MLM_INSERT: {
+            const char* text = static_cast<const char*>(PVOIDFROMMP(mp1));
+            if (text == nullptr || IsReadOnly(hwnd)) {
+                return MRFROMLONG(0);
+            }
+            return MRFROMLONG(static_cast<ULONG>(ReplaceSelection(hwnd, *s, text)));
+        }
+        case MLM_DELETE: {
+            const LONG count = static_cast<LONG>(LONGFROMMP(mp2));
+            const std::size_t from = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp1)));
+            return MRFROMLONG(static_cast<ULONG>(DeleteRange(
+                hwnd, *s, from, count < 0 ? s->text.size() : static_cast<std::size_t>(count))));
+        }
+        case MLM_SETSEL:
+            s->anchor = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp1)));
+            s->cursor = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp2)));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case MLM_QUERYSEL:
+            switch (LONGFROMMP(mp1)) {
+                case MLFQS_MINSEL:
+                    return MRFROMLONG(static_cast<ULONG>(std::min(s->anchor, s->cursor)));
+                case MLFQS_MAXSEL:
+                    return MRFROMLONG(static_cast<ULONG>(std::max(s->anchor, s->cursor)));
+                case MLFQS_ANCHORSEL:
+                    return MRFROMLONG(static_cast<ULONG>(s->anchor));
+                case MLFQS_CURSORSEL:
+                    return MRFROMLONG(static_cast<ULONG>(s->cursor));
+                default:
+                    return MRFROM2SHORT(static_cast<USHORT>(std::min(s->anchor, s->cursor)),
+                                        static_cast<USHORT>(std::max(s->anchor, s->cursor)));
+            }
+        case MLM_SETTEXTCOLOR:
+        case MLM_SETBACKCOLOR: {
+            LONG& color = msg == MLM_SETTEXTCOLOR ? s->textColor : s->backColor;
+            const LONG previous = color;
+            color = static_cast<LONG>(LONGFROMMP(mp1));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return MRFROMLONG(static_cast<ULONG>(previous));
+        }
+        case MLM_QUERYTEXTCOLOR:
+            return MRFROMLONG(static_cast<ULONG>(s->textColor));
+        case MLM_QUERYBACKCOLOR:
+            return MRFROMLONG(static_cast<ULONG>(s->backColor));
+        case MLM_QUERYCHANGED:
+            return reinterpret_cast<MRESULT>(s->changed ? TRUE : FALSE);
+        case MLM_SETCHANGED: {
+            const bool before = s->changed;
+            s->changed = SHORT1FROMMP(mp1) != 0;
+            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+        }
+        case MLM_QUERYREADONLY:
+            return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
+        case MLM_SETREADONLY: {
+            const bool before = IsReadOnly(hwnd);
+            const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+            WinSetWindowULong(hwnd, QWL_STYLE,
+                              SHORT1FROMMP(mp1) ? style | MLS_READONLY : style & ~MLS_READONLY);
+            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+        }
+        case MLM_QUERYUNDO:
+            return reinterpret_cast<MRESULT>(s->canUndo ? TRUE : FALSE);
+        case MLM_UNDO:
+            if (!s->canUndo) {
+                return reinterpret_cast<MRESULT>(FALSE);
+            }
+            std::swap(s->text, s->undoText);
+            s->anchor = s->cursor = std::min(s->cursor, s->text.size());
+            Notify(hwnd, MLN_CHANGE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case MLM_RESETUNDO:
+            s->canUndo = false;
+            s->undoText.clear();
+            return reinterpret_cast<MRESULT>(TRUE);
+        case MLM_COPY:
+        case MLM_CUT:
+        case MLM_PASTE:
+        case MLM_CLEAR: {
+            const std::size_t start = std::min(s->anchor, s->cursor);
+            const std::size_t end = std::max(s->anchor, s->cursor);
+            if (msg == MLM_COPY || msg == MLM_CUT) {
+                SetClipboardText(s->text.substr(start, end - start));
+            }
+            if (!IsReadOnly(hwnd) && msg != MLM_COPY) {
+                ReplaceSelection(hwnd, *s, msg == MLM_PASTE ? ClipboardText() : "");
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls
