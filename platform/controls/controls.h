@@ -291,3 +291,26 @@ namespace pevrold::platform::controls {
 MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 }  // namespace pevrold::platform::controls
+
+// Combination boxes: an entry field (CBID_EDIT) over a list box (CBID_LIST).
+inline constexpr ULONG CBS_SIMPLE = 0x0001;
+inline constexpr ULONG CBS_DROPDOWN = 0x0002;
+inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
+inline constexpr ULONG CBM_SHOWLIST = 0x0170;
+inline constexpr ULONG CBM_HILITE = 0x0171;
+inline constexpr ULONG CBM_ISLISTSHOWING = 0x0172;
+inline constexpr USHORT CBID_LIST = 0x029A;
+inline constexpr USHORT CBID_EDIT = 0x029B;
+inline constexpr USHORT CBN_EFCHANGE = 1;
+inline constexpr USHORT CBN_EFSCROLL = 2;
+inline constexpr USHORT CBN_MEMERROR = 3;
+inline constexpr USHORT CBN_LBSELECT = 4;
+inline constexpr USHORT CBN_LBSCROLL = 5;
+inline constexpr USHORT CBN_SHOWLIST = 6;
+inline constexpr USHORT CBN_ENTER = 7;
+
+namespace pevrold::platform::controls {
+
+MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace pevrold::platform::controls

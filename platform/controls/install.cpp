@@ -21,6 +21,8 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_MLE, MleProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::RegisterStandardClass(WC_COMBOBOX, ComboBoxProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
     });
 }
 

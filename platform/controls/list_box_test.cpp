@@ -168,3 +168,44 @@ TEST_F(Lists, ScrollBarsKeepTheirPositionInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pevrold::platform;
+
+TEST_F(Lists, CombinationBoxesJoinTheirListAndField) {
+    const HWND combo = WinCreateWindow(owner_, WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VISIBLE, 0, 0,
+                                       100, 80, owner_, HWND_TOP, 9, nullptr, nullptr);
+    ASSERT_NE(combo, 0u);
+    for (const char* text : {"Normal", "Student", "Chi"}) {
+        Send(combo, LM_INSERTITEM, Index(LIT_END), const_cast<char*>(text));
+    }
+    EXPECT_EQ(Send(combo, LM_QUERYITEMCOUNT, nullptr), 3);
+    EXPECT_FALSE(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr));
+    WinSendMsg(combo, CBM_SHOWLIST, MPFROMSHORT(TRUE), nullptr);
+    EXPECT_TRUE(WinSendMsg(combo, CBM_ISLISTSHOWING, nullptr, nullptr));
+
+    gOwner.Clear();
+    ASSERT_TRUE(WinSendMsg(combo, LM_SELECTITEM, Index(1), MPFROMSHORT(TRUE)));
+    char text[16];
+    WinQueryWindowText(combo, sizeof text, text);
+    EXPECT_STREQ(text, "Student");
+    std::vector<ULONG> codes;
+    for (const auto& note : gOwner.Only({WM_CONTROL})) {
+        codes.push_back(note.mp1 >> 16);
+    }
+    EXPECT_EQ(codes, (std::vector<ULONG>{CBN_EFCHANGE, CBN_LBSELECT}));
+
+    // A drop-down list takes no typing into its field.
+    HeadlessDisplay display;
+    WinSetFocus(HWND_DESKTOP, combo);
+    display.Type("x");
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    WinQueryWindowText(combo, sizeof text, text);
+    EXPECT_STREQ(text, "Student");
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The combination box: an entry field and a list box under it, shown always (CBS_SIMPLE) or on
+// demand; a drop-down list takes no typing.
+#include <algorithm>
+#include <string>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+HWND Edit(HWND hwnd) {
+    return WinWindowFromID(hwnd, CBID_EDIT);
+}
+HWND List(HWND hwnd) {
+    return WinWindowFromID(hwnd, CBID_LIST);
+}
+
+void Notify(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+                   MPFROMHWND(hwnd));
+    }
+}
+
+// The entry field along the top, the list in the rest.
+void Layout(HWND hwnd) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const LONG editHeight = std::min<LONG>(DialogUnitsToPelsY(12), rect.yTop);
+    WinSetWindowPos(Edit(hwnd), 0, 0, rect.yTop - editHeight, rect.xRight, editHeight,
+                    SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+    WinSetWindowPos(List(hwnd), 0, 0, 0, rect.xRight, rect.yTop - editHeight,
+                    SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+}
+
+void ShowList(HWND hwnd, bool show) {
+    if ((WinQueryWindowULong(hwnd, QWL_STYLE) & CBS_SIMPLE) != 0) {
+        return;  // always shown
+    }
+    if (WinIsWindowVisible(List(hwnd)) != (show ? TRUE : FALSE)) {
+        WinShowWindow(List(hwnd), show ? TRUE : FALSE);
+        if (show) {
+            Notify(hwnd, CBN_SHOWLIST);
+        }
+    }
+}
+
+// The selected item's text goes into the entry field.
+void TakeSelection(HWND hwnd) {
+    const HWND list = List(hwnd);
+    const SHORT selected = static_cast<SHORT>(SHORT1FROMMR(
+        WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)));
+    if (selected < 0) {
+        return;
+    }
+    char text[256];
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(selected), sizeof text),
+               text);
+    WinSetWindowText(Edit(hwnd), text);
+}
+
+}  // namespace
+
+MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) {
+        return WinSendMsg(List(hwnd), msg, mp1, mp2);
+    }
+    switch (msg) {
+        case WM_CREATE: {
+            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+            const ULONG style = create != nullptr ? create->flStyle : 0;
+            const ULONG editStyle = WS_VISIBLE | ES_AUTOSCROLL | ES_MARGIN |
+                                    ((style & CBS_DROPDOWNLIST) ? ES_READONLY : 0);
+            WinCreateWindow(hwnd, WC_ENTRYFIELD, create != nullptr ? create->pszText : "",
+                            editStyle, 0, 0, 0, 0, hwnd, HWND_TOP, CBID_EDIT, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_LISTBOX, "", (style & CBS_SIMPLE) ? WS_VISIBLE : 0, 0, 0, 0, 0,
+                            hwnd, HWND_BOTTOM, CBID_LIST, nullptr, nullptr);
+            return nullptr;
+        }
+        case WM_SIZE:
+            Layout(hwnd);
+            return nullptr;
+        case WM_SETWINDOWPARAMS:
+        case WM_QUERYWINDOWPARAMS:
+            // The combination box's text is its entry field's.
+            return WinSendMsg(Edit(hwnd), msg, mp1, mp2);
+        case WM_CONTROL:
+            // The parts report to the box, the box to its owner.
+            if (SHORT1FROMMP(mp1) == CBID_EDIT && SHORT2FROMMP(mp1) == EN_CHANGE) {
+                Notify(hwnd, CBN_EFCHANGE);
+            } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_SELECT) {
+                TakeSelection(hwnd);
+                Notify(hwnd, CBN_LBSELECT);
+            } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_ENTER) {
+                ShowList(hwnd, false);
+                Notify(hwnd, CBN_ENTER);
+            }
+            return nullptr;
+        case WM_CHAR: {
+            // Keys the entry field leaves: Alt+Down shows the list, Up and Down move in it.
+            const USHORT flags = SHORT1FROMMP(mp1);
+            const USHORT vk = SHORT2FROMMP(mp2);
+            if ((flags & (KC_KEYUP | KC_VIRTUALKEY)) == KC_VIRTUALKEY) {
+                if (vk == VK_DOWN && (flags & KC_ALT)) {
+                    ShowList(hwnd, true);
+                    return reinterpret_cast<MRESULT>(TRUE);
+                }
+                if (vk == VK_UP || vk == VK_DOWN) {
+                    return WinSendMsg(List(hwnd), msg, mp1, mp2);
+                }
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
+        case WM_SETFOCUS:
+            if (SHORT1FROMMP(mp2)) {
+                WinSetFocus(HWND_DESKTOP, Edit(hwnd));
+            }
+            return nullptr;
+        case CBM_SHOWLIST:
+            ShowList(hwnd, SHORT1FROMMP(mp1) != 0);
+            return reinterpret_cast<MRESULT>(TRUE);
+        case CBM_ISLISTSHOWING:
+            return reinterpret_cast<MRESULT>(WinIsWindowVisible(List(hwnd)));
+        case CBM_HILITE:
+            return reinterpret_cast<MRESULT>(TRUE);
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DLGC_ENTRYFIELD);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls
