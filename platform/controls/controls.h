@@ -314,3 +314,63 @@ namespace pevrold::platform::controls {
 MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 }  // namespace pevrold::platform::controls
+
+// Menus.
+inline constexpr USHORT MIS_TEXT = 0x0001;
+inline constexpr USHORT MIS_BITMAP = 0x0002;
+inline constexpr USHORT MIS_SEPARATOR = 0x0004;
+inline constexpr USHORT MIS_OWNERDRAW = 0x0008;
+inline constexpr USHORT MIS_SUBMENU = 0x0010;
+inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
+inline constexpr USHORT MIS_HELP = 0x0080;
+inline constexpr USHORT MIS_STATIC = 0x0100;
+inline constexpr USHORT MIS_BREAK = 0x0400;
+inline constexpr USHORT MIA_NODISMISS = 0x0020;
+inline constexpr USHORT MIA_FRAMED = 0x1000;
+inline constexpr USHORT MIA_CHECKED = 0x2000;
+inline constexpr USHORT MIA_DISABLED = 0x4000;
+inline constexpr USHORT MIA_HILITED = 0x8000;
+inline constexpr SHORT MIT_END = -1;
+inline constexpr SHORT MIT_NONE = -1;
+inline constexpr SHORT MIT_MEMERROR = -1;
+inline constexpr SHORT MIT_ERROR = -1;
+inline constexpr SHORT MIT_FIRST = -3;
+inline constexpr SHORT MIT_LAST = -2;
+
+inline constexpr ULONG MM_INSERTITEM = 0x0180;
+inline constexpr ULONG MM_DELETEITEM = 0x0181;
+inline constexpr ULONG MM_QUERYITEM = 0x0182;
+inline constexpr ULONG MM_SETITEM = 0x0183;
+inline constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
+inline constexpr ULONG MM_STARTMENUMODE = 0x0185;
+inline constexpr ULONG MM_ENDMENUMODE = 0x0186;
+inline constexpr ULONG MM_REMOVEITEM = 0x0188;
+inline constexpr ULONG MM_SELECTITEM = 0x0189;
+inline constexpr ULONG MM_QUERYSELITEMID = 0x018A;
+inline constexpr ULONG MM_QUERYITEMTEXT = 0x018B;
+inline constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018C;
+inline constexpr ULONG MM_SETITEMHANDLE = 0x018D;
+inline constexpr ULONG MM_SETITEMTEXT = 0x018E;
+inline constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018F;
+inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
+inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;
+inline constexpr ULONG MM_SETITEMATTR = 0x0192;
+inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+
+struct MENUITEM {
+    SHORT iPosition;
+    USHORT afStyle;
+    USHORT afAttribute;
+    USHORT id;
+    HWND hwndSubMenu;
+    ULONG hItem;
+};
+using PMENUITEM = MENUITEM*;
+
+namespace pevrold::platform::controls {
+
+// The menu: items with text, style, attributes and submenus kept in the menu itself. Its control
+// data at creation may be a menu template (WinLoadMenu).
+MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace pevrold::platform::controls

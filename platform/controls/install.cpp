@@ -23,6 +23,8 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_COMBOBOX, ComboBoxProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::RegisterStandardClass(WC_MENU, MenuProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
     });
 }
 

@@ -1,0 +1,281 @@
+// The menu control. Submenus are kept inside their menu, not as windows of their own.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/wm/resources.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+namespace {
+
+struct MenuEntry {
+    USHORT id = 0;
+    USHORT style = MIS_TEXT;
+    USHORT attribute = 0;
+    std::string text;
+    ULONG handle = 0;
+    std::vector<MenuEntry> submenu;
+};
+
+struct MenuState {
+    std::vector<MenuEntry> items;
+    // Where MM_QUERYITEM last found an item, so that MM_SETITEM with submenus writes the item
+    // back to the same place even when its identifier has changed.
+    std::vector<MenuEntry>* lastList = nullptr;
+    SHORT lastPosition = -1;
+};
+
+MenuState* StateOf(HWND hwnd) {
+    return static_cast<MenuState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+MenuEntry FromTemplate(const MenuItemTemplate& t) {
+    MenuEntry entry{t.id, t.style != 0 ? t.style : MIS_TEXT, t.attribute, t.text, 0, {}};
+    for (const MenuItemTemplate& child : t.submenu) {
+        entry.submenu.push_back(FromTemplate(child));
+    }
+    if (!entry.submenu.empty()) {
+        entry.style |= MIS_SUBMENU;
+    }
+    return entry;
+}
+
+// The list holding the item with id, and the item's position in it; submenus searched when asked.
+bool Locate(std::vector<MenuEntry>& list, USHORT id, bool submenus, std::vector<MenuEntry>*& where,
+            SHORT& position) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id == id) {
+            where = &list;
+            position = static_cast<SHORT>(i);
+            return true;
+        }
+    }
+    if (submenus) {
+        for (MenuEntry& entry : list) {
+            if (Locate(entry.submenu, id, true, where, position)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+MenuEntry* Find(MenuState& s, USHORT id, bool submenus) {
+    std::vector<MenuEntry>* list = nullptr;
+    SHORT position = 0;
+    return Locate(s.items, id, submenus, list, position)
+               ? &(*list)[static_cast<std::size_t>(position)]
+               : nullptr;
+}
+
+void Fill(const MenuEntry& entry, SHORT position, MENUITEM& item) {
+    item = MENUITEM{position, entry.style, entry.attribute, entry.id, 0, entry.handle};
+}
+
+void Command(HWND hwnd, const MenuEntry& entry, bool byPointer) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner == 0 || (entry.attribute & MIA_DISABLED) ||
+        (entry.style & (MIS_SUBMENU | MIS_SEPARATOR | MIS_STATIC))) {
+        return;
+    }
+    const ULONG msg = (entry.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND
+                      : (entry.style & MIS_HELP)     ? WM_HELP
+                                                     : WM_COMMAND;
+    WinPostMsg(owner, msg, MPFROMSHORT(entry.id), MPFROM2SHORT(CMDSRC_MENU, byPointer));
+}
+
+MRESULT Bool(bool value) {
+    return reinterpret_cast<MRESULT>(value ? TRUE : FALSE);
+}
+
+}  // namespace
+
+MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MenuState* s = StateOf(hwnd);
+    if (s == nullptr && msg != WM_CREATE) {
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    const USHORT id = SHORT1FROMMP(mp1);
+    const bool submenus = SHORT2FROMMP(mp1) != 0;
+    switch (msg) {
+        case WM_CREATE: {
+            auto state = std::make_unique<MenuState>();
+            if (const auto* menu = static_cast<const MenuTemplate*>(PVOIDFROMMP(mp1))) {
+                for (const MenuItemTemplate& item : menu->items) {
+                    state->items.push_back(FromTemplate(item));
+                }
+            }
+            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            return nullptr;
+        }
+        case WM_DESTROY:
+            delete s;
+            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+            return nullptr;
+        case MM_INSERTITEM: {
+            const auto* item = static_cast<const MENUITEM*>(PVOIDFROMMP(mp1));
+            if (item == nullptr) {
+                return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+            }
+            MenuEntry entry{
+                item->id,
+                item->afStyle,
+                item->afAttribute,
+                PVOIDFROMMP(mp2) != nullptr ? static_cast<const char*>(PVOIDFROMMP(mp2)) : "",
+                item->hItem,
+                {}};
+            const SHORT count = static_cast<SHORT>(s->items.size());
+            const SHORT at =
+                item->iPosition == MIT_END || item->iPosition > count ? count : item->iPosition;
+            if (at < 0) {
+                return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+            }
+            s->items.insert(s->items.begin() + at, entry);
+            s->lastList = nullptr;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return MRFROMSHORT(static_cast<USHORT>(at));
+        }
+        case MM_DELETEITEM:
+        case MM_REMOVEITEM: {
+            std::vector<MenuEntry>* list = nullptr;
+            SHORT position = 0;
+            if (Locate(s->items, id, submenus, list, position)) {
+                list->erase(list->begin() + position);
+                s->lastList = nullptr;
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
+        }
+        case MM_QUERYITEM: {
+            auto* item = static_cast<MENUITEM*>(PVOIDFROMMP(mp2));
+            std::vector<MenuEntry>* list = nullptr;
+            SHORT position = 0;
+            if (item == nullptr || !Locate(s->items, id, submenus, list, position)) {
+                return Bool(false);
+            }
+            Fill((*list)[static_cast<std::size_t>(position)], position, *item);
+            s->lastList = list;
+            s->lastPosition = position;
+            return Bool(true);
+        }
+        case MM_SETITEM: {
+            const auto* item = static_cast<const MENUITEM*>(PVOIDFROMMP(mp2));
+            if (item == nullptr) {
+                return Bool(false);
+            }
+            std::vector<MenuEntry>* list = &s->items;
+            if (submenus && s->lastList != nullptr && s->lastPosition == item->iPosition) {
+                list = s->lastList;
+            }
+            if (item->iPosition < 0 || item->iPosition >= static_cast<SHORT>(list->size())) {
+                return Bool(false);
+            }
+            MenuEntry& entry = (*list)[static_cast<std::size_t>(item->iPosition)];
+            entry.id = item->id;
+            entry.style = item->afStyle;
+            entry.attribute = item->afAttribute;
+            entry.handle = item->hItem;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return Bool(true);
+        }
+        case MM_QUERYITEMCOUNT:
+            return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
+        case MM_QUERYITEMTEXTLENGTH: {
+            const MenuEntry* entry = Find(*s, id, true);
+            return MRFROMSHORT(entry != nullptr ? static_cast<USHORT>(entry->text.size()) : 0);
+        }
+        case MM_QUERYITEMTEXT: {
+            // mp1: the item and the buffer's size (with the terminator); mp2: the buffer.
+            const MenuEntry* entry = Find(*s, id, true);
+            auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+            const USHORT size = SHORT2FROMMP(mp1);
+            if (entry == nullptr || buffer == nullptr || size == 0) {
+                return MRFROMSHORT(0);
+            }
+            const std::size_t length = std::min<std::size_t>(entry->text.size(), size - 1u);
+            entry->text.copy(buffer, length);
+            buffer[length] = '\0';
+            return MRFROMSHORT(static_cast<USHORT>(length));
+        }
+        case MM_SETITEMTEXT: {
+            MenuEntry* entry = Find(*s, id, true);
+            if (entry == nullptr) {
+                return Bool(false);
+            }
+            entry->text =
+                PVOIDFROMMP(mp2) != nullptr ? static_cast<const char*>(PVOIDFROMMP(mp2)) : "";
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return Bool(true);
+        }
+        case MM_SETITEMHANDLE: {
+            MenuEntry* entry = Find(*s, id, true);
+            if (entry == nullptr) {
+                return Bool(false);
+            }
+            entry->handle = LONGFROMMP(mp2);
+            return Bool(true);
+        }
+        case MM_QUERYITEMATTR: {
+            const MenuEntry* entry = Find(*s, id, submenus);
+            return MRFROMSHORT(
+                entry != nullptr ? static_cast<USHORT>(entry->attribute & SHORT1FROMMP(mp2)) : 0);
+        }
+        case MM_SETITEMATTR: {
+            MenuEntry* entry = Find(*s, id, submenus);
+            if (entry == nullptr) {
+                return Bool(false);
+            }
+            const USHORT mask = SHORT1FROMMP(mp2);
+            entry->attribute =
+                static_cast<USHORT>((entry->attribute & ~mask) | (SHORT2FROMMP(mp2) & mask));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return Bool(true);
+        }
+        case MM_ITEMPOSITIONFROMID: {
+            std::vector<MenuEntry>* list = nullptr;
+            SHORT position = MIT_NONE;
+            Locate(s->items, id, submenus, list, position);
+            return MRFROMSHORT(static_cast<USHORT>(position));
+        }
+        case MM_ITEMIDFROMPOSITION: {
+            const SHORT position = static_cast<SHORT>(id);
+            return position >= 0 && position < static_cast<SHORT>(s->items.size())
+                       ? MRFROMSHORT(s->items[static_cast<std::size_t>(position)].id)
+                       : MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
+        }
+        case MM_ISITEMVALID: {
+            const MenuEntry* entry = Find(*s, id, submenus);
+            return Bool(entry != nullptr && (entry->attribute & MIA_DISABLED) == 0);
+        }
+        case MM_SELECTITEM: {
+            // With the dismiss flag the item is chosen: its command goes to the owner.
+            const MenuEntry* entry = Find(*s, id, submenus);
+            if (entry == nullptr) {
+                return Bool(false);
+            }
+            if (SHORT2FROMMP(mp2)) {
+                Command(hwnd, *entry, false);
+            }
+            return Bool(true);
+        }
+        case WM_QUERYDLGCODE:
+            return MRFROMLONG(DLGC_MENU);
+        case WM_MATCHMNEMONIC: {
+            for (const MenuEntry& entry : s->items) {
+                if (TextHasMnemonic(entry.text.c_str(), SHORT1FROMMP(mp1))) {
+                    return Bool(true);
+                }
+            }
+            return Bool(false);
+        }
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+}  // namespace pevrold::platform::controls
