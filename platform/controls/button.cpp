@@ -264,7 +264,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (ButtonState* state = StateOf(hwnd); state != nullptr && state->tracking) {
                 SetHilite(hwnd, PointerInside(hwnd, mp1));
             }
-            return reinterpret_cast<MRESULT>(TRUE);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);  // the pointer, through the owner
         case WM_BUTTON1UP: {
             ButtonState* state = StateOf(hwnd);
             if (state == nullptr || !state->tracking) {

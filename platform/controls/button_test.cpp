@@ -183,3 +183,34 @@ TEST_F(Buttons, DisabledButtonsIgnoreThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+HPOINTER gChosen = 0;
+
+MRESULT PointerOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROLPOINTER) {
+        return gChosen != 0 ? MRFROMLONG(gChosen) : mp2;  // the proposal, unless one is chosen
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Buttons, TheOwnerChoosesThePointerOverItsControls) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "PointerOwner", PointerOwnerProc, 0, 0));
+    const HWND owner = WinCreateWindow(HWND_DESKTOP, "PointerOwner", "", WS_VISIBLE, 500, 500, 100,
+                                       100, 0, HWND_TOP, 0, nullptr, nullptr);
+    const HWND field = WinCreateWindow(owner, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 50, 20, owner,
+                                       HWND_TOP, 1, nullptr, nullptr);
+    const HWND push = WinCreateWindow(owner, WC_BUTTON, "", WS_VISIBLE, 0, 50, 50, 20, owner,
+                                      HWND_TOP, 2, nullptr, nullptr);
+    WinSendMsg(field, WM_MOUSEMOVE, MPFROM2SHORT(5, 5), nullptr);
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
+    WinSendMsg(push, WM_MOUSEMOVE, MPFROM2SHORT(5, 5), nullptr);
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+    gChosen = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    WinSendMsg(field, WM_MOUSEMOVE, MPFROM2SHORT(5, 5), nullptr);
+    EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), gChosen);
+    gChosen = 0;
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dos/dos.h"
+#include "platform/gpi/gpi.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -378,12 +379,22 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSetCapture(HWND_DESKTOP, hwnd);
             }
             return reinterpret_cast<MRESULT>(TRUE);
-        case WM_MOUSEMOVE:
+        case WM_MOUSEMOVE: {
             if (s != nullptr && s->selecting) {
                 s->caret = PositionAt(hwnd, *s, mp1);
                 WinInvalidateRect(hwnd, nullptr, FALSE);
             }
+            // The text pointer, unless the owner chooses another.
+            const HPOINTER text = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);
+            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+            const HPOINTER chosen =
+                owner != 0 ? LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                                   MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                                   MPFROMLONG(text)))
+                           : text;
+            WinSetPointer(HWND_DESKTOP, chosen != 0 ? chosen : text);
             return reinterpret_cast<MRESULT>(TRUE);
+        }
         case WM_BUTTON1UP:
             if (s != nullptr && s->selecting) {
                 s->selecting = false;

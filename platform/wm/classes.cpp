@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/gpi/gpi.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
@@ -395,6 +396,19 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinSetActiveWindow(HWND_DESKTOP, top);
             }
             return nullptr;
+        }
+        case WM_MOUSEMOVE: {
+            // The owner may choose the pointer over its control; the arrow otherwise.
+            const HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+            HPOINTER pointer = arrow;
+            if (owner != 0) {
+                pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                                MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                                MPFROMLONG(arrow)));
+            }
+            WinSetPointer(HWND_DESKTOP, pointer != 0 ? pointer : arrow);
+            return reinterpret_cast<MRESULT>(TRUE);
         }
         case WM_CHAR:
         case WM_CONTROLPOINTER: {
