@@ -84,6 +84,29 @@ void Format(HWND hwnd) {
     Place(hwnd, FID_CLIENT, left, border, right - left, top - title - menu - border);
 }
 
+constexpr USHORT kSysMenuItem = 0x800A;
+
+MenuItemTemplate SystemCommand(const char* text, USHORT command) {
+    return MenuItemTemplate{.text = text, .id = command, .style = MIS_TEXT | MIS_SYSCOMMAND};
+}
+
+// The system menu: one item whose submenu holds the window commands.
+const MenuTemplate& SystemMenu() {
+    static const MenuTemplate menu{{MenuItemTemplate{
+        .id = kSysMenuItem,
+        .style = MIS_BITMAP | MIS_SUBMENU,
+        .submenu = {SystemCommand("~Restore", SC_RESTORE), SystemCommand("~Move", SC_MOVE),
+                    SystemCommand("Mi~nimize", SC_MINIMIZE),
+                    SystemCommand("Ma~ximize", SC_MAXIMIZE), SystemCommand("~Close", SC_CLOSE)}}}};
+    return menu;
+}
+
+const MenuTemplate& MinMaxMenu() {
+    static const MenuTemplate menu{
+        {SystemCommand("", SC_MINIMIZE), SystemCommand("", SC_MAXIMIZE)}};
+    return menu;
+}
+
 void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
     auto frameData = std::make_unique<FrameData>();
     ULONG flags = data != nullptr ? data->flCreateFlags : 0;
@@ -102,18 +125,18 @@ void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
     }
     WinSetWindowULong(hwnd, QWL_STYLE, style);
 
-    auto make = [hwnd](PCSZ cls, USHORT id) {
-        WinCreateWindow(hwnd, cls, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, id, nullptr,
-                        nullptr);
+    auto make = [hwnd](PCSZ cls, USHORT id, const MenuTemplate* menu) {
+        WinCreateWindow(hwnd, cls, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, id,
+                        const_cast<MenuTemplate*>(menu), nullptr);
     };
     if (flags & FCF_TITLEBAR) {
-        make(WC_TITLEBAR, FID_TITLEBAR);
+        make(WC_TITLEBAR, FID_TITLEBAR, nullptr);
     }
     if (flags & FCF_SYSMENU) {
-        make(WC_MENU, FID_SYSMENU);
+        make(WC_MENU, FID_SYSMENU, &SystemMenu());
     }
     if (flags & (FCF_MINBUTTON | FCF_MAXBUTTON)) {
-        make(WC_MENU, FID_MINMAX);
+        make(WC_MENU, FID_MINMAX, &MinMaxMenu());
     }
     const HMODULE hmod = data != nullptr ? data->hmodResources : 0;
     const ULONG id = data != nullptr && data->idResources != 0 ? data->idResources

@@ -114,6 +114,9 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(StateOf(hwnd) != nullptr ? StateOf(hwnd)->image : 0);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);
+        case WM_HITTEST:
+            // Clicks on labels, boxes and pictures belong to the window beneath.
+            return MRFROMSHORT(HT_TRANSPARENT);
         case WM_MATCHMNEMONIC: {
             // Text statics and group boxes drawn with DT_MNEMONIC have one.
             const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);

@@ -343,4 +343,44 @@ TEST_F(Dialogs, FramesLayOutTheirClient) {
     WinDestroyWindow(hwnd);
 }
 
+std::vector<ULONG> gClientMessages;
+
+MRESULT ClosingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CLOSE) {
+        gClientMessages.push_back(msg);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Dialogs, SystemMenuCloseReachesTheClient) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "ClosingClient", ClosingClientProc, 0, 0));
+    DialogItem frame{.className = WC_FRAME, .id = 610, .text = "Main", .cx = 200, .cy = 100};
+    frame.controlData = FrameData(FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON);
+    frame.children.push_back(DialogItem{
+        .className = "ClosingClient", .id = FID_CLIENT, .style = WS_VISIBLE, .cx = 200, .cy = 100});
+    RegisterDialogTemplate(0, 610, frame);
+    const HWND hwnd = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, 0, 610, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    gClientMessages.clear();
+    const HWND sysMenu = WinWindowFromID(hwnd, FID_SYSMENU);
+    MENUITEM close{};
+    ASSERT_TRUE(WinSendMsg(sysMenu, MM_QUERYITEM, MPFROM2SHORT(SC_CLOSE, TRUE), &close));
+    WinSendMsg(sysMenu, MM_SELECTITEM, MPFROM2SHORT(SC_CLOSE, TRUE), MPFROM2SHORT(0, TRUE));
+    QMSG qmsg;
+    while (WinPeekMsg(hab_, &qmsg, 0, 0, 0, PM_REMOVE)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    EXPECT_EQ(gClientMessages, (std::vector<ULONG>{WM_CLOSE}));
+
+    // The minimise button minimises the frame.
+    WinSendMsg(WinWindowFromID(hwnd, FID_MINMAX), MM_SELECTITEM, MPFROM2SHORT(SC_MINIMIZE, FALSE),
+               MPFROM2SHORT(0, TRUE));
+    while (WinPeekMsg(hab_, &qmsg, 0, 0, 0, PM_REMOVE)) {
+        WinDispatchMsg(hab_, &qmsg);
+    }
+    EXPECT_TRUE(WinQueryWindowULong(hwnd, QWL_STYLE) & WS_MINIMIZED);
+    WinDestroyWindow(hwnd);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/wm/input.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/wm/state.h"
 
@@ -11,58 +13,86 @@ namespace {
 std::mutex gWaitLock;
 InputWait gWait;
 
-// The window a mouse message at a desktop point goes to, and the point in its coordinates: the
-// capture if there is one, else the front-most visible window under the point; a disabled window
-// passes it to its nearest enabled ancestor.
-bool MouseTarget(wm::State& state, LONG x, LONG y, HWND& target, POINTL& local) {
-    HWND hwnd = state.capture;
-    if (hwnd == 0) {
-        wm::Window* window = state.Find(state.desktop);
-        POINTL point{x, y};
-        for (bool descended = true; descended;) {
-            descended = false;
-            for (HWND child : window->children) {
-                wm::Window* c = state.Find(child);
-                if ((c->style & WS_VISIBLE) != 0 && point.x >= c->x && point.y >= c->y &&
-                    point.x < c->x + c->cx && point.y < c->y + c->cy) {
-                    point.x -= c->x;
-                    point.y -= c->y;
-                    window = c;
-                    descended = true;
-                    break;
-                }
+// The windows under a desktop point, the front-most and deepest first, then each parent up to
+// the top-level window; the capture alone when there is one. Under the lock.
+std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y) {
+    if (state.capture != 0) {
+        return {state.capture};
+    }
+    std::vector<HWND> chain;
+    wm::Window* window = state.Find(state.desktop);
+    POINTL point{x, y};
+    for (bool descended = true; descended;) {
+        descended = false;
+        for (HWND child : window->children) {
+            wm::Window* c = state.Find(child);
+            if ((c->style & WS_VISIBLE) != 0 && point.x >= c->x && point.y >= c->y &&
+                point.x < c->x + c->cx && point.y < c->y + c->cy) {
+                point.x -= c->x;
+                point.y -= c->y;
+                window = c;
+                chain.push_back(c->hwnd);
+                descended = true;
+                break;
             }
         }
-        while (window != nullptr && (window->style & WS_DISABLED) != 0) {
-            window = state.Find(window->parent);
-        }
-        if (window == nullptr || window->hwnd == state.desktop) {
-            return false;
-        }
-        hwnd = window->hwnd;
     }
-    const POINTL origin = state.ScreenOrigin(hwnd);
-    local = POINTL{x - origin.x, y - origin.y};
-    target = hwnd;
-    return true;
+    std::reverse(chain.begin(), chain.end());
+    return chain;
 }
 
-bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
+POINTL LocalPoint(HWND hwnd, LONG x, LONG y) {
     wm::State& state = wm::TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.pointerPos = POINTL{x, y};
+    const POINTL origin = state.ScreenOrigin(hwnd);
+    return POINTL{x - origin.x, y - origin.y};
+}
+
+MPARAM PointParam(POINTL point) {
+    return MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
+}
+
+// The window a mouse message goes to: the capture, or the first window of those under the point
+// that is enabled and does not pass the pointer on (WM_HITTEST answering HT_TRANSPARENT). An
+// answer of HT_DISCARD or HT_ERROR drops the message.
+bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
+    wm::State& state = wm::TheState();
+    std::vector<HWND> candidates;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.pointerPos = POINTL{x, y};
+        candidates = WindowsUnder(state, x, y);
+    }
+    const bool captured = candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0];
     HWND target = 0;
-    POINTL local{};
-    if (!MouseTarget(state, x, y, target, local)) {
+    USHORT hit = HT_NORMAL;
+    for (HWND hwnd : candidates) {
+        if (!captured && !WinIsWindowEnabled(hwnd)) {
+            continue;  // a disabled window leaves the pointer to its parent
+        }
+        hit = captured ? HT_NORMAL
+                       : SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST,
+                                                 PointParam(LocalPoint(hwnd, x, y)), nullptr));
+        if (hit == HT_TRANSPARENT) {
+            continue;
+        }
+        if (hit == HT_DISCARD || hit == HT_ERROR) {
+            return false;
+        }
+        target = hwnd;
+        break;
+    }
+    if (target == 0) {
         return false;
     }
-    wm::Queue* queue = state.queues.Find(state.Find(target)->hmq);
+    const POINTL local = LocalPoint(target, x, y);
+    std::lock_guard<std::mutex> lock(state.mutex);
+    wm::Window* window = state.Find(target);
+    wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr;
     if (queue == nullptr) {
         return false;
     }
-    return state.Post(*queue, target, msg,
-                      MPFROM2SHORT(static_cast<USHORT>(local.x), static_cast<USHORT>(local.y)),
-                      MPFROM2SHORT(HT_NORMAL, fsFlags));
+    return state.Post(*queue, target, msg, PointParam(local), MPFROM2SHORT(hit, fsFlags));
 }
 
 }  // namespace

@@ -125,3 +125,41 @@ TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+USHORT gHitAnswer = HT_NORMAL;
+
+MRESULT HitTestProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_HITTEST) {
+        return MRFROMSHORT(gHitAnswer);
+    }
+    return InputProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ScriptedInput, HitTestingPassesOrDropsTheClick) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "HitWindow", HitTestProc, 0, 0));
+    const HWND top = Create(HWND_DESKTOP, 100, 100, 200, 100);
+    const HWND child = WinCreateWindow(top, "HitWindow", "", WS_VISIBLE, 10, 10, 50, 50, 0,
+                                       HWND_TOP, 0, nullptr, nullptr);
+    struct {
+        USHORT answer;
+        HWND expected;  // 0: dropped
+    } const cases[] = {{HT_NORMAL, child}, {HT_TRANSPARENT, top}, {HT_DISCARD, 0}};
+    for (const auto& c : cases) {
+        gHitAnswer = c.answer;
+        gInput.Clear();
+        display_.Press(120, 120);
+        RunLoop();
+        const auto downs = gInput.Only({WM_BUTTON1DOWN});
+        if (c.expected == 0) {
+            EXPECT_TRUE(downs.empty()) << c.answer;
+        } else {
+            ASSERT_EQ(downs.size(), 1u) << c.answer;
+            EXPECT_EQ(downs[0].hwnd, c.expected) << c.answer;
+        }
+    }
+    gHitAnswer = HT_NORMAL;
+}
+
+}  // namespace
