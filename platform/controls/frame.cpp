@@ -131,6 +131,9 @@ void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
     };
     if (flags & FCF_TITLEBAR) {
         make(WC_TITLEBAR, FID_TITLEBAR, nullptr);
+        char title[256];
+        WinQueryWindowText(hwnd, sizeof title, title);
+        WinSetWindowText(WinWindowFromID(hwnd, FID_TITLEBAR), title);
     }
     if (flags & FCF_SYSMENU) {
         make(WC_MENU, FID_SYSMENU, &SystemMenu());
@@ -174,6 +177,16 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_FORMATFRAME:
             Format(hwnd);
             return nullptr;
+        case WM_SETWINDOWPARAMS: {
+            // The title bar shows the frame's text.
+            MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
+            const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+            const HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
+            if (title != 0 && params != nullptr && (params->fsStatus & WPM_TEXT) != 0) {
+                WinSetWindowText(title, params->pszText);
+            }
+            return result;
+        }
         case WM_SETICON:
             if (FrameData* data = DataOf(hwnd)) {
                 data->icon = LONGFROMMP(mp1);

@@ -195,6 +195,17 @@ TEST_F(Dialogs, BadTemplatesFailCleanly) {
     }
     WinEndEnumWindows(after);
     EXPECT_EQ(windowsAfter, windowsBefore);  // nothing half-made is left
+
+    // An identifier used twice loads; a look-up finds the first of the two.
+    DialogItem twice = TestTemplate();
+    twice.children[2].id = 11;
+    RegisterDialogTemplate(0, 503, twice);
+    const HWND dlg = WinLoadDlg(HWND_DESKTOP, owner_, nullptr, 0, 503, nullptr);
+    ASSERT_NE(dlg, 0u);
+    char text[8];
+    WinQueryWindowText(WinWindowFromID(dlg, 11), sizeof text, text);
+    EXPECT_STREQ(text, "One");
+    WinDestroyWindow(dlg);
 }
 
 TEST_F(Dialogs, ModalLoopRunsUntilDismissed) {
@@ -340,6 +351,12 @@ TEST_F(Dialogs, FramesLayOutTheirClient) {
     ASSERT_TRUE(WinCalcFrameRect(hwnd, &client, FALSE));  // and back
     EXPECT_EQ(client.yTop, rect.yTop);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(hwnd, WM_QUERYFRAMECTLCOUNT, nullptr, nullptr)), 4u);
+    char title[16];
+    WinQueryWindowText(WinWindowFromID(hwnd, FID_TITLEBAR), sizeof title, title);
+    EXPECT_STREQ(title, "Main");
+    WinSetWindowText(hwnd, "Pevrold");
+    WinQueryWindowText(WinWindowFromID(hwnd, FID_TITLEBAR), sizeof title, title);
+    EXPECT_STREQ(title, "Pevrold");
     WinDestroyWindow(hwnd);
 }
 
