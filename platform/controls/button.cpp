@@ -112,7 +112,7 @@ void Click(HWND hwnd, bool byPointer) {
                                                     : WM_COMMAND;
         WinPostMsg(owner, msg, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, byPointer));
     } else {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(id, BN_CLICKED), MPFROMHWND(hwnd));
+        NotifyOwner(hwnd, BN_CLICKED);
     }
 }
 

@@ -18,14 +18,6 @@ HWND List(HWND hwnd) {
     return WinWindowFromID(hwnd, CBID_LIST);
 }
 
-void Notify(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0) {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
-}
-
 // The entry field along the top, the list in the rest.
 void Layout(HWND hwnd) {
     RECTL rect{};
@@ -44,7 +36,7 @@ void ShowList(HWND hwnd, bool show) {
     if (WinIsWindowVisible(List(hwnd)) != (show ? TRUE : FALSE)) {
         WinShowWindow(List(hwnd), show ? TRUE : FALSE);
         if (show) {
-            Notify(hwnd, CBN_SHOWLIST);
+            NotifyOwner(hwnd, CBN_SHOWLIST);
         }
     }
 }
@@ -91,13 +83,13 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CONTROL:
             // The parts report to the box, the box to its owner.
             if (SHORT1FROMMP(mp1) == CBID_EDIT && SHORT2FROMMP(mp1) == EN_CHANGE) {
-                Notify(hwnd, CBN_EFCHANGE);
+                NotifyOwner(hwnd, CBN_EFCHANGE);
             } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_SELECT) {
                 TakeSelection(hwnd);
-                Notify(hwnd, CBN_LBSELECT);
+                NotifyOwner(hwnd, CBN_LBSELECT);
             } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_ENTER) {
                 ShowList(hwnd, false);
-                Notify(hwnd, CBN_ENTER);
+                NotifyOwner(hwnd, CBN_ENTER);
             }
             return nullptr;
         case WM_CHAR: {

@@ -8,6 +8,10 @@ namespace pevrold::platform::controls {
 
 void InstallStandardControls();
 
+// Tells the control's owner of an event: WM_CONTROL with the control's identifier and the code,
+// and the control's handle.
+void NotifyOwner(HWND hwnd, USHORT code);
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -38,14 +38,6 @@ bool IsReadOnly(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_READONLY) != 0;
 }
 
-void Notify(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0) {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
-}
-
 std::size_t SelectionStart(const EntryState& s) {
     return std::min(s.anchor, s.caret);
 }
@@ -67,7 +59,7 @@ bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& text) {
     const std::string fitted = text.substr(0, room);
     if (fitted.empty() && start == end) {
         if (!text.empty()) {
-            Notify(hwnd, EN_OVERFLOW);
+            NotifyOwner(hwnd, EN_OVERFLOW);
             return false;
         }
         return true;
@@ -76,9 +68,9 @@ bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& text) {
     Select(s, start + fitted.size(), start + fitted.size());
     s.changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    Notify(hwnd, EN_CHANGE);
+    NotifyOwner(hwnd, EN_CHANGE);
     if (fitted.size() < text.size()) {
-        Notify(hwnd, EN_OVERFLOW);
+        NotifyOwner(hwnd, EN_OVERFLOW);
     }
     return true;
 }
@@ -175,7 +167,7 @@ bool HandleVirtualKey(HWND hwnd, EntryState& s, USHORT flags, USHORT vk) {
                 Paste(hwnd, s);
             } else {
                 s.insertMode = !s.insertMode;
-                Notify(hwnd, EN_INSERTMODETOGGLE);
+                NotifyOwner(hwnd, EN_INSERTMODETOGGLE);
             }
             break;
         default:
@@ -241,7 +233,7 @@ MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
     Select(*s, 0, 0);
     s->changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    Notify(hwnd, EN_CHANGE);
+    NotifyOwner(hwnd, EN_CHANGE);
     return reinterpret_cast<MRESULT>(TRUE);
 }
 
@@ -305,7 +297,7 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 Select(*s, 0, s->text.size());
             }
             WinInvalidateRect(hwnd, nullptr, FALSE);
-            Notify(hwnd, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
+            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
             return nullptr;
         case EM_QUERYSEL:
             return s != nullptr ? MRFROM2SHORT(static_cast<USHORT>(SelectionStart(*s)),
@@ -324,7 +316,7 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (s->text.size() > s->limit) {
                     s->text.resize(s->limit);
                     Select(*s, s->anchor, s->caret);
-                    Notify(hwnd, EN_CHANGE);
+                    NotifyOwner(hwnd, EN_CHANGE);
                 }
                 return reinterpret_cast<MRESULT>(TRUE);
             }

@@ -41,14 +41,6 @@ bool MultipleSelection(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & (LS_MULTIPLESEL | LS_EXTENDEDSEL)) != 0;
 }
 
-void Notify(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0) {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -106,7 +98,7 @@ bool Select(HWND hwnd, ListState& s, long index, bool select) {
     s.items[static_cast<std::size_t>(index)].selected = select;
     s.cursor = index;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    Notify(hwnd, LN_SELECT);
+    NotifyOwner(hwnd, LN_SELECT);
     return true;
 }
 
@@ -232,7 +224,7 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return reinterpret_cast<MRESULT>(FALSE);
             }
             s->top = index;
-            Notify(hwnd, LN_SCROLL);
+            NotifyOwner(hwnd, LN_SCROLL);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return reinterpret_cast<MRESULT>(TRUE);
         case LM_SETITEMHEIGHT:
@@ -259,7 +251,7 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case VK_ENTER:
                 case VK_NEWLINE:
-                    Notify(hwnd, LN_ENTER);
+                    NotifyOwner(hwnd, LN_ENTER);
                     return reinterpret_cast<MRESULT>(TRUE);
                 default:
                     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -279,7 +271,7 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case WM_SETFOCUS:
-            Notify(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
+            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return nullptr;
         default:

@@ -37,14 +37,6 @@ bool IsReadOnly(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & MLS_READONLY) != 0;
 }
 
-void Notify(HWND hwnd, USHORT code) {
-    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-    if (owner != 0) {
-        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
-                   MPFROMHWND(hwnd));
-    }
-}
-
 std::size_t Clamp(const MleState& s, LONG at) {
     return static_cast<std::size_t>(std::clamp<LONG>(at, 0, static_cast<LONG>(s.text.size())));
 }
@@ -55,7 +47,7 @@ std::size_t InsertAt(HWND hwnd, MleState& s, std::size_t at, const std::string& 
         static_cast<std::size_t>(std::max<LONG>(0, s.limit - static_cast<LONG>(s.text.size())));
     const std::string fitted = text.substr(0, room);
     if (fitted.size() < text.size()) {
-        Notify(hwnd, MLN_OVERFLOW);
+        NotifyOwner(hwnd, MLN_OVERFLOW);
     }
     if (fitted.empty()) {
         return 0;
@@ -67,7 +59,7 @@ std::size_t InsertAt(HWND hwnd, MleState& s, std::size_t at, const std::string& 
     s.text.insert(std::min(at, s.text.size()), fitted);
     s.changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    Notify(hwnd, MLN_CHANGE);
+    NotifyOwner(hwnd, MLN_CHANGE);
     return fitted.size();
 }
 
@@ -86,7 +78,7 @@ std::size_t DeleteRange(HWND hwnd, MleState& s, std::size_t from, std::size_t co
     s.cursor = std::min(s.cursor, s.text.size());
     s.changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
-    Notify(hwnd, MLN_CHANGE);
+    NotifyOwner(hwnd, MLN_CHANGE);
     return count;
 }
 
@@ -238,7 +230,7 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
             return HandleChar(hwnd, *s, mp1, mp2);
         case WM_SETFOCUS:
-            Notify(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
+            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
             return nullptr;
         case MLM_SETTEXTLIMIT:
             s->limit = static_cast<LONG>(LONGFROMMP(mp1));
@@ -355,7 +347,7 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             std::swap(s->text, s->undoText);
             s->anchor = s->cursor = std::min(s->cursor, s->text.size());
-            Notify(hwnd, MLN_CHANGE);
+            NotifyOwner(hwnd, MLN_CHANGE);
             return reinterpret_cast<MRESULT>(TRUE);
         case MLM_RESETUNDO:
             s->canUndo = false;

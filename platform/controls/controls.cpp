@@ -1,7 +1,10 @@
+// What the standard controls share: their installation over the placeholders, and notices to
+// their owners.
 #include <mutex>
 
 #include "platform/controls/controls.h"
 #include "platform/wm/state.h"
+#include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
 
@@ -26,6 +29,14 @@ void InstallStandardControls() {
         wm::RegisterStandardClass(WC_MENU, MenuProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
     });
+}
+
+void NotifyOwner(HWND hwnd, USHORT code) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code),
+                   MPFROMHWND(hwnd));
+    }
 }
 
 }  // namespace pevrold::platform::controls
