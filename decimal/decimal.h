@@ -1,0 +1,93 @@
+// Decimal: a signed decimal number of any length, through which typed text becomes a number.
+//
+// Digits are ASCII characters stored least significant first, without a terminator:
+// pDigits[0] is the last fraction digit (the units digit when lDec is 0). Every operation leaves
+// the normal form: 0 <= lDec <= lTotal <= lAlloc; no trailing fraction zeros, no leading integer
+// zeros; zero is lTotal 0, lDec 0, lSign +1; pDigits is null exactly when lAlloc is 0. Positions
+// from lTotal to lAlloc-1 carry no meaning but read as '0' in a fresh buffer.
+//
+// Reading never fails: text that does not start with a number reads as zero, and reading stops
+// at the first character that cannot continue the number. An exponent moves the point; its
+// magnitude is cut to kMaxExponent (so '1e99999' reads as 1 followed by kMaxExponent zeros).
+// Only lack of memory is reported, through the reporter (SetDecimalErrorReporter).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+
+#include "text/gui_string.h"
+
+class Decimal {
+  public:
+    // The largest exponent magnitude read; more than the 1,074 places of the smallest double.
+    static constexpr std::int32_t kMaxExponent = 4096;
+
+    Decimal() noexcept = default;
+    Decimal(const char* text);
+    Decimal(const Decimal& other);
+    Decimal(short value);
+    Decimal(int value);
+    Decimal(long value);
+    Decimal(float value);
+    Decimal(double value);
+    Decimal(long double value);
+    ~Decimal();
+
+    Decimal& operator=(const Decimal& other);
+    Decimal& operator=(const char* text);
+
+    // A copy of one shared zero.
+    static Decimal Zero();
+
+    // Digit storage.
+    bool Reserve(std::int32_t n);
+    bool SetDigit(std::int32_t position, char digit);
+    char DigitAt(std::int32_t position) const noexcept;
+    void Normalize() noexcept;
+    std::int32_t DigitCounts(std::int32_t& total, std::int32_t& decimals) const noexcept;
+
+    // Plain decimal notation ("0", "0.05", "-12.5", "1200"), allocated with malloc for the
+    // caller to free (two bytes of room to spare for ExponentForm); null when memory runs out.
+    char* AsText() const;
+    GuiString AsGuiString() const;
+    long double AsLongDouble() const;
+    double AsDouble() const;
+    float AsFloat() const;
+    // The integer part, saturated to 32 bits; AsShort keeps the low 16 bits of that.
+    std::int32_t AsLong() const;
+    std::int16_t AsShort() const;
+
+    // Rewrites a text made by AsText into exponent form in place: "1200" to "12e2", "0.05" to
+    // "0.5e-1"; other texts stay. The buffer needs room for two more characters.
+    static void ExponentForm(char* text) noexcept;
+
+    std::int32_t lSign = 1;
+    std::int32_t lTotal = 0;
+    std::int32_t lDec = 0;
+    std::int32_t lAlloc = 0;
+    char* pDigits = nullptr;
+
+  private:
+    void Read(const char* text);
+    bool InsertLow(std::int32_t count);  // count '0' digits at the low end
+    void Swap(Decimal& other) noexcept;
+};
+
+// Reads one whitespace-delimited word of at most 255 characters as text.
+std::istream& operator>>(std::istream& in, Decimal& number);
+// The debug form: "(pDigits=521, lTotal=3, lDec=1, lAlloc=10, lSign=1)".
+std::ostream& operator<<(std::ostream& out, const Decimal& number);
+
+namespace pevrold::decimal {
+
+// How lack of memory is reported: error code 1, sub-code 0, cause "Out of memory". The framework
+// installs its runtime-error box; until then reports go to the standard error stream.
+using ErrorReporter = void (*)(std::int32_t code, std::int32_t subCode, const char* cause);
+ErrorReporter SetDecimalErrorReporter(ErrorReporter reporter);
+
+// The one place digit buffers come from; tests make it fail. Null restores malloc.
+using AllocateFunction = void* (*)(std::size_t size);
+AllocateFunction SetDigitAllocator(AllocateFunction allocate);
+
+}  // namespace pevrold::decimal
