@@ -41,6 +41,7 @@ bench: build
 	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \
 	    --benchmark_out_format=json > /dev/null
 	scripts/bench-table $(BUILD_DIR)/bench.json
+	$(BUILD_DIR)/bench/decimal_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

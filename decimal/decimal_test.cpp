@@ -217,3 +217,32 @@ TEST(Decimal, OutOfMemoryIsReportedAndLeavesAConsistentNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts made of the characters that matter to reading: whatever they are, the number read is in
+// the normal form, and reading its own text gives it back.
+TEST(Decimal, AnyTextReadsToANormalNumberThatRoundTrips) {
+    const char alphabet[] = "0123456789..eE+- x";
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        const unsigned length = next() % 40;
+        for (unsigned i = 0; i < length; ++i) {
+            text.push_back(alphabet[next() % (sizeof alphabet - 1)]);
+        }
+        const Decimal d(text.c_str());
+        ASSERT_LE(d.lDec, d.lTotal) << text;
+        ASSERT_LE(d.lTotal, d.lAlloc) << text;
+        ASSERT_TRUE(d.lDec == 0 || d.pDigits[0] != '0') << text;
+        ASSERT_TRUE(d.lTotal == d.lDec || d.pDigits[d.lTotal - 1] != '0') << text;
+        const std::string written = Text(d);
+        ASSERT_EQ(Text(Decimal(written.c_str())), written) << text;
+    }
+}
+
+}  // namespace
