@@ -1,0 +1,199 @@
+#include "gui/app/window_record.h"
+
+#include <cstring>
+#include <new>
+
+namespace pevrold::gui {
+namespace {
+
+// The head is laid out like an entry: its pNext is the first entry.
+GuiHandleNode gHead{nullptr, nullptr, 0, 0, nullptr, 0};
+
+HMTX CreateLock() {
+    HMTX lock = 0;
+    if (DosCreateMutexSem(nullptr, &lock, 0, FALSE) != NO_ERROR) {
+        return 0;  // every request on it fails
+    }
+    return lock;
+}
+
+HMTX& LockHandle() {
+    static HMTX lock = CreateLock();
+    return lock;
+}
+
+// Made at program start, before the static records of any file, whatever the link order: the
+// first record's construction would make it anyway.
+const HMTX kLockAtStart = RegistryLock();
+
+class RegistryGuard {
+  public:
+    RegistryGuard() : held_(DosRequestMutexSem(RegistryLock(), SEM_INDEFINITE_WAIT) == NO_ERROR) {}
+    ~RegistryGuard() {
+        if (held_) {
+            DosReleaseMutexSem(RegistryLock());
+        }
+    }
+    RegistryGuard(const RegistryGuard&) = delete;
+    RegistryGuard& operator=(const RegistryGuard&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    bool held_;
+};
+
+void Unlink(GuiHandleNode* node) {
+    node->pPrev->pNext = node->pNext;
+    if (node->pNext != nullptr) {
+        node->pNext->pPrev = node->pPrev;
+    }
+    node->pNext = nullptr;
+    node->pPrev = node;
+}
+
+TID CurrentThread(PID* pid) {
+    PTIB tib = nullptr;
+    PPIB pib = nullptr;
+    DosGetInfoBlocks(&tib, &pib);
+    if (pid != nullptr) {
+        *pid = pib->pib_ulpid;
+    }
+    return tib->tib_ptib2->tib2_ultid;
+}
+
+void Register(GuiWindow* record) {
+    auto* node = new (std::nothrow) GuiHandleNode{nullptr, nullptr, 0, 0, record, 0};
+    if (node == nullptr) {
+        return;
+    }
+    node->pPrev = node;
+    node->ulTid = CurrentThread(&node->ulPid);
+    RegistryGuard guard;
+    if (!guard.Held()) {
+        delete node;
+        return;
+    }
+    node->pNext = gHead.pNext;
+    node->pPrev = &gHead;
+    if (gHead.pNext != nullptr) {
+        gHead.pNext->pPrev = node;
+    }
+    gHead.pNext = node;
+}
+
+void Unregister(const GuiWindow* record) {
+    RegistryGuard guard;
+    if (!guard.Held()) {
+        return;
+    }
+    if (GuiHandleNode* node = FindByRecord(record)) {
+        Unlink(node);
+        delete node;
+    }
+}
+
+}  // namespace
+
+HMTX RegistryLock() {
+    return LockHandle();
+}
+
+HMTX SetRegistryLockForTesting(HMTX lock) {
+    const HMTX previous = LockHandle();
+    LockHandle() = lock;
+    return previous;
+}
+
+int RegistryCount() {
+    RegistryGuard guard;
+    int count = 0;
+    for (GuiHandleNode* node = gHead.pNext; guard.Held() && node != nullptr; node = node->pNext) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace pevrold::gui
+
+using namespace pevrold::gui;
+
+GuiWindow::GuiWindow()
+    : szType{}, lId(0), hwnd(0), hwndClient(0), hwndParent(0), pfnWndProc(nullptr), hmod(0) {
+    Register(this);
+}
+
+GuiWindow::GuiWindow(const GuiWindow& other) : GuiWindow() {
+    *this = other;
+}
+
+GuiWindow& GuiWindow::operator=(const GuiWindow& other) {
+    if (this != &other) {
+        std::memcpy(szType, other.szType, sizeof szType);
+        lId = other.lId;
+        hwnd = other.hwnd;
+        hwndClient = other.hwndClient;
+        hwndParent = other.hwndParent;
+        pfnWndProc = other.pfnWndProc;
+        hmod = other.hmod;
+    }
+    return *this;
+}
+
+GuiWindow::~GuiWindow() {
+    Unregister(this);
+}
+
+void DestroyRecord(GuiWindow* record, ULONG flags) {
+    if (record == nullptr) {
+        return;
+    }
+    if (flags & 1) {
+        delete record;  // the destructor unregisters
+    } else {
+        Unregister(record);  // the storage and the fields stay the caller's
+    }
+}
+
+GuiHandleNode* FindByRecord(const GuiWindow* record) {
+    RegistryGuard guard;
+    if (!guard.Held()) {
+        return nullptr;
+    }
+    for (GuiHandleNode* node = gHead.pNext; node != nullptr; node = node->pNext) {
+        if (node->pHandle == record) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+GuiHandleNode* FindByWindow(HWND hwnd) {
+    RegistryGuard guard;
+    if (!guard.Held()) {
+        return nullptr;
+    }
+    for (GuiHandleNode* node = gHead.pNext; node != nullptr; node = node->pNext) {
+        if (node->pHandle->hwnd == hwnd) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+void RemoveThreadEntries() {
+    RegistryGuard guard;
+    if (!guard.Held()) {
+        DosBeep(2000, 100);
+        return;
+    }
+    const TID self = CurrentThread(nullptr);
+    for (GuiHandleNode* node = gHead.pNext; node != nullptr;) {
+        if (node->ulTid == self) {
+            Unlink(node);
+            delete node;
+            node = gHead.pNext;  // the walk starts again from the front
+        } else {
+            node = node->pNext;
+        }
+    }
+}
