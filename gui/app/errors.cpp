@@ -112,9 +112,13 @@ LONG ShowRuntimeError(LONG code, ULONG subCode, const char* cause) {
     } else {
         gCause[0] = '\0';
     }
+    // Cutting a long cause at the end of the buffer is the intent.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-truncation"
     std::snprintf(gMessage, sizeof gMessage, "ErrCode: %08lX\nSubCode: %08lX %s\nCause: %s.",
                   static_cast<unsigned long>(static_cast<ULONG>(code)),
                   static_cast<unsigned long>(subCode), gCause, ErrorText(code));
+#pragma GCC diagnostic pop
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, gMessage, "Runtime Error", 0,
                   MB_OK | MB_ERROR | MB_MOVEABLE);
     return 0;
