@@ -14,60 +14,61 @@ using pevrold::platform::testing::ImageSpec;
 
 // A 9 by 5 bitmap of 4 bits per pel: each row of five bytes padded to eight.
 ImageSpec Arrow(ULONG cbFix) {
-    ImageSpec spec;
-    spec.cx = 9;
-    spec.cy = 5;
-    spec.bitCount = 4;
-    spec.cbFix = cbFix;
-    spec.palette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xCCCCCC,
-                    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+    ImageSpec layout;
+    layout.cx = 9;
+    layout.cy = 5;
+    layout.bitCount = 4;
+    layout.cbFix = cbFix;
+    layout.palette = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                      0x808000, 0xCCCCCC, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
+                      0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
     for (int row = 0; row < 5; ++row) {
         for (int i = 0; i < 8; ++i) {
-            spec.bits.push_back(static_cast<BYTE>(i < 5 ? 0x70 + row : 0));
+            layout.bits.push_back(static_cast<BYTE>(i < 5 ? 0x70 + row : 0));
         }
     }
-    return spec;
+    return layout;
 }
 
 ImageSpec Mask(LONG size, USHORT type, ULONG cbFix = 12) {
-    ImageSpec spec;
-    spec.type = type;
-    spec.cx = size;
-    spec.cy = 2 * size;
-    spec.bitCount = 1;
-    spec.cbFix = cbFix;
-    spec.xHotspot = size / 2;
-    spec.yHotspot = size / 2;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.bits.assign(static_cast<std::size_t>((size + 31) / 32 * 4 * 2 * size), 0xF0);
-    return spec;
+    ImageSpec layout;
+    layout.type = type;
+    layout.cx = size;
+    layout.cy = 2 * size;
+    layout.bitCount = 1;
+    layout.cbFix = cbFix;
+    layout.xHotspot = size / 2;
+    layout.yHotspot = size / 2;
+    layout.palette = {0x000000, 0xFFFFFF};
+    layout.bits.assign(static_cast<std::size_t>((size + 31) / 32 * 4 * 2 * size), 0xF0);
+    return layout;
 }
 
 ImageSpec ColorOf(LONG size, USHORT type) {
-    ImageSpec spec;
-    spec.type = type;
-    spec.cx = size;
-    spec.cy = size;
-    spec.bitCount = 4;
-    spec.palette = Arrow(12).palette;
-    spec.bits.assign(static_cast<std::size_t>((4 * size + 31) / 32 * 4 * size), 0x12);
-    return spec;
+    ImageSpec layout;
+    layout.type = type;
+    layout.cx = size;
+    layout.cy = size;
+    layout.bitCount = 4;
+    layout.palette = Arrow(12).palette;
+    layout.bits.assign(static_cast<std::size_t>((4 * size + 31) / 32 * 4 * size), 0x12);
+    return layout;
 }
 
 TEST(ImageFile, ReadsBitmapsInBothHeaderForms) {
     for (ULONG cbFix : {12u, 16u, 40u, 64u}) {
         SCOPED_TRACE(cbFix);
-        const ImageSpec spec = Arrow(cbFix);
+        const ImageSpec layout = Arrow(cbFix);
         ParsedImage image;
-        ASSERT_TRUE(ParseImageFile(ImageFile(spec), 1024, 768, image));
+        ASSERT_TRUE(ParseImageFile(ImageFile(layout), 1024, 768, image));
         EXPECT_EQ(image.type, kTypeBitmap);
         EXPECT_EQ(image.image.cx, 9);
         EXPECT_EQ(image.image.cy, 5);
         EXPECT_EQ(image.image.bitCount, 4);
-        EXPECT_EQ(image.image.palette, spec.palette);
-        EXPECT_EQ(image.image.bits, spec.bits);
-        EXPECT_EQ(PixelRgb(image.image, 0, 2), spec.palette[7]);  // high nibble 7
-        EXPECT_EQ(PixelRgb(image.image, 1, 2), spec.palette[2]);  // low nibble of 0x72
+        EXPECT_EQ(image.image.palette, layout.palette);
+        EXPECT_EQ(image.image.bits, layout.bits);
+        EXPECT_EQ(PixelRgb(image.image, 0, 2), layout.palette[7]);  // high nibble 7
+        EXPECT_EQ(PixelRgb(image.image, 1, 2), layout.palette[2]);  // low nibble of 0x72
     }
 }
 
