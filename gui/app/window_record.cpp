@@ -1,5 +1,7 @@
 #include "gui/app/window_record.h"
 
+#include "gui/app/lock_guard.h"
+
 #include <cstring>
 #include <new>
 
@@ -9,38 +11,14 @@ namespace {
 // The head is laid out like an entry: its pNext is the first entry.
 GuiHandleNode gHead{nullptr, nullptr, 0, 0, nullptr, 0};
 
-HMTX CreateLock() {
-    HMTX lock = 0;
-    if (DosCreateMutexSem(nullptr, &lock, 0, FALSE) != NO_ERROR) {
-        return 0;  // every request on it fails
-    }
-    return lock;
-}
-
 HMTX& LockHandle() {
-    static HMTX lock = CreateLock();
+    static HMTX lock = CreateUnownedMutex();
     return lock;
 }
 
 // Made at program start, before the static records of any file, whatever the link order: the
 // first record's construction would make it anyway.
 const HMTX kLockAtStart = RegistryLock();
-
-class RegistryGuard {
-  public:
-    RegistryGuard() : held_(DosRequestMutexSem(RegistryLock(), SEM_INDEFINITE_WAIT) == NO_ERROR) {}
-    ~RegistryGuard() {
-        if (held_) {
-            DosReleaseMutexSem(RegistryLock());
-        }
-    }
-    RegistryGuard(const RegistryGuard&) = delete;
-    RegistryGuard& operator=(const RegistryGuard&) = delete;
-    bool Held() const { return held_; }
-
-  private:
-    bool held_;
-};
 
 void Unlink(GuiHandleNode* node) {
     node->pPrev->pNext = node->pNext;
@@ -68,7 +46,7 @@ void Register(GuiWindow* record) {
     }
     node->pPrev = node;
     node->ulTid = CurrentThread(&node->ulPid);
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     if (!guard.Held()) {
         delete node;
         return;
@@ -82,7 +60,7 @@ void Register(GuiWindow* record) {
 }
 
 void Unregister(const GuiWindow* record) {
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     if (!guard.Held()) {
         return;
     }
@@ -105,7 +83,7 @@ HMTX SetRegistryLockForTesting(HMTX lock) {
 }
 
 int RegistryCount() {
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     int count = 0;
     for (GuiHandleNode* node = gHead.pNext; guard.Held() && node != nullptr; node = node->pNext) {
         ++count;
@@ -155,7 +133,7 @@ void DestroyRecord(GuiWindow* record, ULONG flags) {
 }
 
 GuiHandleNode* FindByRecord(const GuiWindow* record) {
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     if (!guard.Held()) {
         return nullptr;
     }
@@ -168,7 +146,7 @@ GuiHandleNode* FindByRecord(const GuiWindow* record) {
 }
 
 GuiHandleNode* FindByWindow(HWND hwnd) {
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     if (!guard.Held()) {
         return nullptr;
     }
@@ -181,7 +159,7 @@ GuiHandleNode* FindByWindow(HWND hwnd) {
 }
 
 void RemoveThreadEntries() {
-    RegistryGuard guard;
+    LockGuard guard(RegistryLock());
     if (!guard.Held()) {
         DosBeep(2000, 100);
         return;

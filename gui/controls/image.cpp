@@ -1,5 +1,7 @@
 #include "gui/controls/image.h"
 
+#include "gui/app/lock_guard.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,13 +12,8 @@ namespace {
 
 GuiImageEntry* gHead = nullptr;
 
-HMTX CreateLock() {
-    HMTX lock = 0;
-    return DosCreateMutexSem(nullptr, &lock, 0, FALSE) == NO_ERROR ? lock : 0;
-}
-
 HMTX& LockHandle() {
-    static HMTX lock = CreateLock();
+    static HMTX lock = CreateUnownedMutex();
     return lock;
 }
 
@@ -39,31 +36,13 @@ HMTX SetImageCacheLockForTesting(HMTX lock) {
 
 namespace {
 
-class CacheGuard {
-  public:
-    CacheGuard()
-        : held_(DosRequestMutexSem(pevrold::gui::ImageCacheLock(), SEM_INDEFINITE_WAIT) ==
-                NO_ERROR) {}
-    ~CacheGuard() {
-        if (held_) {
-            DosReleaseMutexSem(pevrold::gui::ImageCacheLock());
-        }
-    }
-    CacheGuard(const CacheGuard&) = delete;
-    CacheGuard& operator=(const CacheGuard&) = delete;
-    bool Held() const { return held_; }
-
-  private:
-    bool held_;
-};
-
 GuiImageEntry* NewEntry(ULONG kind, LHANDLE handle) {
     auto* entry = new (std::nothrow) GuiImageEntry{1, kind, handle, nullptr, nullptr};
     if (entry == nullptr) {
         return nullptr;
     }
     entry->ppPrevLink = &entry->pNext;
-    CacheGuard guard;
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     if (!guard.Held()) {
         delete entry;
         return nullptr;
@@ -98,7 +77,7 @@ void DeleteHandle(ULONG kind, LHANDLE handle) {
 }
 
 bool AddUse(GuiImageEntry* entry) {
-    CacheGuard guard;
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     if (!guard.Held() || entry == nullptr) {
         return false;
     }
@@ -111,7 +90,7 @@ void DropUse(GuiImageEntry* entry) {
     if (entry == nullptr) {
         return;
     }
-    CacheGuard guard;
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     if (!guard.Held() || --entry->cRef > 0) {
         return;
     }
@@ -179,7 +158,7 @@ GuiImage::~GuiImage() {
 GuiImage GuiImage::FromHandle(ULONG kind, LHANDLE handle) {
     GuiImageEntry* entry = nullptr;
     {
-        CacheGuard guard;
+        pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
         if (!guard.Held()) {
             return GuiImage();
         }
@@ -200,7 +179,7 @@ GuiImage GuiImage::FromResource(ULONG kind, ULONG id, HMODULE module) {
     }
     const LHANDLE handle = Load(kind, id, module);
     {
-        CacheGuard guard;
+        pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
         entry->lhImage = handle;
     }
     return GuiImage(entry);
@@ -255,7 +234,7 @@ void GuiImage::QuerySize(LONG& width, LONG& height) const {
 bool ReleaseCachedImage(LHANDLE handle) {
     GuiImageEntry* entry;
     {
-        CacheGuard guard;
+        pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
         if (!guard.Held()) {
             return false;
         }
@@ -269,7 +248,7 @@ bool ReleaseCachedImage(LHANDLE handle) {
 }
 
 bool HoldCachedImage(LHANDLE handle) {
-    CacheGuard guard;
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     GuiImageEntry* entry = guard.Held() ? FirstWith(handle, nullptr) : nullptr;
     if (entry == nullptr) {
         return false;
@@ -279,7 +258,7 @@ bool HoldCachedImage(LHANDLE handle) {
 }
 
 GuiImageEntry* FindCachedImage(LHANDLE handle) {
-    CacheGuard guard;
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     return guard.Held() ? FirstWith(handle, nullptr) : nullptr;
 }
 
