@@ -1,5 +1,7 @@
 #include "gui/app/errors.h"
 
+#include "gui/app/framework_messages.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -89,16 +91,6 @@ constexpr NamedMessage kStandardMessages[] = {
 };
 static_assert(std::size(kStandardMessages) == 67);
 
-// The framework's messages, and the property number the property messages carry.
-constexpr ULONG kGuiDataIndex = 0x1001;
-constexpr ULONG kGuiGetWindow = 0x1002;
-constexpr ULONG kGuiGetProperty = 0x1003;
-constexpr ULONG kGuiSetProperty = 0x1004;
-constexpr ULONG kGuiWindowLoaded = 0x1005;
-constexpr ULONG kGuiParentResized = 0x1006;
-constexpr ULONG kGuiThreadEnded = 0x1007;
-constexpr ULONG kPointerProperty = 14;
-
 }  // namespace
 
 const char* ErrorText(LONG code) {
@@ -135,24 +127,24 @@ int TraceMessage(const char* name, ULONG msg, MPARAM mp1) {
         }
     }
     switch (msg) {
-        case kGuiDataIndex:
+        case WM_GUIDATAINDEX:
             return std::fprintf(stderr, "%s: WM_GUIDATAINDEX", name);
-        case kGuiGetWindow:
+        case WM_GUIGETWINDOW:
             return std::fprintf(stderr, "%s: WM_GUIGETWINDOW", name);
-        case kGuiGetProperty:
-            if (property == kPointerProperty) {
+        case WM_GUIGETPROPERTY:
+            if (property == GUIP_POINTER) {
                 return 0;
             }
             return std::fprintf(stderr, "%s: WM_GUIGETPROPERTY(%d)", name,
                                 static_cast<int>(property));
-        case kGuiSetProperty:
+        case WM_GUISETPROPERTY:
             return std::fprintf(stderr, "%s: WM_GUISETPROPERTY(%d)", name,
                                 static_cast<int>(property));
-        case kGuiWindowLoaded:
+        case WM_GUIWINDOWLOADED:
             return std::fprintf(stderr, "%s: WM_GUIWINDOWLOADED", name);
-        case kGuiParentResized:
+        case WM_GUIPARENTRESIZED:
             return std::fprintf(stderr, "%s: WM_GUIPARENTRESIZED", name);
-        case kGuiThreadEnded:
+        case WM_GUITHREADENDED:
             return std::fprintf(stderr, "%s: WM_GUITHREADENDED", name);
         default:
             return std::fprintf(stderr, "%s: %08X", name, static_cast<unsigned>(msg));
