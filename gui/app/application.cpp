@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "decimal/decimal.h"
+#include "gui/app/errors.h"
 #include "gui/app/framework_messages.h"
 
 namespace {
@@ -95,6 +97,11 @@ void Initialize(GuiApplication& application) {
     application.hwndFocusStart = WinQueryFocus(HWND_DESKTOP);
     WinSetHook(application.hab, HMQ_CURRENT, HK_MSGFILTER, reinterpret_cast<PFN>(QuitFilterHook),
                0);
+    // Decimal numbers report lack of memory through the runtime-error box from now on.
+    pevrold::decimal::SetDecimalErrorReporter(
+        [](std::int32_t code, std::int32_t subCode, const char*) {
+            ShowRuntimeError(code, static_cast<ULONG>(subCode), nullptr);
+        });
 }
 
 void Terminate() {

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "decimal/decimal.h"
+#include "gui/app/application.h"
 #include "platform/display/headless.h"
+#include "text/gui_string.h"
 
 namespace {
 
@@ -83,6 +90,55 @@ TEST(TraceMessage, NamesMessages) {
         EXPECT_EQ(written, c.written) << c.msg;
         EXPECT_EQ(count, static_cast<int>(written.size())) << c.msg;
     }
+}
+
+TEST_F(RuntimeErrors, MessagesFromTheMessageFile) {
+    char pattern[] = "/tmp/pevrold-gui-msg-XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::string contents = "PEV0001I: First line\r\n\r\nPEV0002I: \r\n";
+    ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+    close(fd);
+    SetIdentity("pevrold", "Pevrold");
+    SetMessageFile(pattern);
+    EXPECT_EQ(GetMessageText(1), GuiString("First line"));
+    EXPECT_EQ(GetMessageText(2), GuiString(""));  // only line ends: empty
+    EXPECT_TRUE(GetMessageText(3).IsNull());
+    SetMessageFile("/nonexistent/pevrold.msg");
+    EXPECT_TRUE(GetMessageText(1).IsNull());
+    std::remove(pattern);
+
+    GuiWindow owner;
+    struct {
+        ULONG style;
+        const char* caption;
+    } const cases[] = {{MB_OK | MB_WARNING, "Warning"},
+                       {MB_OK | MB_ERROR, "Error"},
+                       {MB_OK | MB_INFORMATION, "Pevrold"}};
+    for (const auto& c : cases) {
+        display_.Key(VK_ENTER);
+        EXPECT_EQ(ShowMessageBox(owner, GuiMessage{42, c.style}, GuiString(""), GuiString("text")),
+                  static_cast<SHORT>(MBID_OK));
+        EXPECT_EQ(display_.MessageBoxes().back().caption, c.caption);
+        EXPECT_EQ(display_.MessageBoxes().back().idWindow, 42u);
+    }
+    display_.Key(VK_ENTER);
+    ShowMessage(owner, GuiMessage::Default());  // no file: an empty box with the title
+    EXPECT_EQ(display_.MessageBoxes().back().text, "");
+    EXPECT_EQ(display_.MessageBoxes().back().caption, "Pevrold");
+}
+
+TEST_F(RuntimeErrors, DecimalsReportThroughTheBoxAfterInitialize) {
+    Initialize(GetApplication());
+    auto previous =
+        pevrold::decimal::SetDigitAllocator([](std::size_t) -> void* { return nullptr; });
+    display_.Key(VK_ENTER);
+    const Decimal number("12345");
+    pevrold::decimal::SetDigitAllocator(previous);
+    ASSERT_FALSE(display_.MessageBoxes().empty());
+    EXPECT_EQ(display_.MessageBoxes().back().text,
+              "ErrCode: 00000001\nSubCode: 00000000 \nCause: Out of memory.");
+    pevrold::decimal::SetDecimalErrorReporter(nullptr);
 }
 
 }  // namespace
