@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -155,6 +156,32 @@ TEST_F(Images, WithoutTheLockNothingIsCounted) {
     EXPECT_EQ(FindCachedImage(hbm), nullptr);
     EXPECT_TRUE(Alive(hbm));
     GpiDeleteBitmap(hbm);
+}
+
+}  // namespace
+
+namespace {
+
+// Two threads take and drop uses of one entry at once: every use is counted, none lost.
+TEST_F(Images, CountsHoldAcrossThreads) {
+    const HBITMAP hbm = Bitmap(4, 4);
+    GuiImage held = GuiImage::FromHandle(ImageBitmap, hbm);
+    auto work = [hbm] {
+        for (int i = 0; i < 2000; ++i) {
+            GuiImage copy = GuiImage::FromHandle(ImageBitmap, hbm);
+            GuiImage another = copy;
+            ASSERT_TRUE(HoldCachedImage(hbm));
+            ASSERT_TRUE(ReleaseCachedImage(hbm));
+        }
+    };
+    std::thread first(work);
+    std::thread second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(held.Entry()->cRef, 2);  // the cache's use and this reference
+    held = GuiImage();
+    EXPECT_TRUE(ReleaseCachedImage(hbm));
+    EXPECT_FALSE(Alive(hbm));
 }
 
 }  // namespace
