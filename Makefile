@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build/sanitize
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run test test-sanitize build bench deps format format-check clean
+.PHONY: run test test-sanitize fuzz build bench deps format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -36,6 +36,15 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# A bounded run of the fuzz target for the decimal reader (libFuzzer, clang).
+FUZZ_DIR ?= build/fuzz
+fuzz: deps
+	mkdir -p $(FUZZ_DIR)
+	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+	    -I. decimal/decimal_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp text/string_memory.cpp \
+	    -o $(FUZZ_DIR)/decimal_fuzz
+	$(FUZZ_DIR)/decimal_fuzz -runs=200000 -max_len=300 -seed=1
 
 bench: build
 	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \
