@@ -97,3 +97,24 @@ TEST(WindowRecord, WithoutTheLockNothingIsRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two threads register and unregister records at once: the list stays whole.
+TEST(WindowRecord, RegistryHoldsAcrossThreads) {
+    const int before = RegistryCount();
+    auto work = [] {
+        for (int i = 0; i < 2000; ++i) {
+            GuiWindow record;
+            record.hwnd = static_cast<HWND>(i + 1);
+            ASSERT_NE(FindByRecord(&record), nullptr);
+        }
+    };
+    std::thread first(work);
+    std::thread second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(RegistryCount(), before);
+}
+
+}  // namespace
