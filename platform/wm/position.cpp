@@ -113,9 +113,12 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
-    if (window == nullptr || pswp == nullptr) {
-        SetLastError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
+    Window* window = state.FindOrFail(hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    if (pswp == nullptr) {
+        SetLastError(PMERR_INVALID_PARAMETERS);
         return FALSE;
     }
     *pswp = PositionOf(*window);
@@ -125,9 +128,12 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prclDest) {
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
-    Window* window = state.Find(hwnd);
-    if (window == nullptr || prclDest == nullptr) {
-        SetLastError(window == nullptr ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
+    Window* window = state.FindOrFail(hwnd);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    if (prclDest == nullptr) {
+        SetLastError(PMERR_INVALID_PARAMETERS);
         return FALSE;
     }
     *prclDest = RECTL{0, 0, window->cx, window->cy};
