@@ -198,9 +198,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (!IsPush(Kind(hwnd))) {
                 return nullptr;
             }
-            ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-            style = SHORT1FROMMP(mp1) ? style | BS_DEFAULT : style & ~BS_DEFAULT;
-            WinSetWindowULong(hwnd, QWL_STYLE, style);
+            SetStyleBits(hwnd, BS_DEFAULT, SHORT1FROMMP(mp1) != 0);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return reinterpret_cast<MRESULT>(TRUE);
         }

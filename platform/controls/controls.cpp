@@ -39,4 +39,10 @@ void NotifyOwner(HWND hwnd, USHORT code) {
     }
 }
 
+bool SetStyleBits(HWND hwnd, ULONG bits, bool on) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    WinSetWindowULong(hwnd, QWL_STYLE, on ? style | bits : style & ~bits);
+    return (style & bits) == bits;
+}
+
 }  // namespace pevrold::platform::controls

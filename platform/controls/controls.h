@@ -12,6 +12,10 @@ void InstallStandardControls();
 // and the control's handle.
 void NotifyOwner(HWND hwnd, USHORT code);
 
+// Sets or clears style bits in the control's QWL_STYLE; answers whether all of them were set
+// before.
+bool SetStyleBits(HWND hwnd, ULONG bits, bool on);
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

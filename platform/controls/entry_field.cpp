@@ -347,13 +347,9 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return reinterpret_cast<MRESULT>(TRUE);
         case EM_QUERYREADONLY:
             return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
-        case EM_SETREADONLY: {
-            const bool before = IsReadOnly(hwnd);
-            const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-            WinSetWindowULong(hwnd, QWL_STYLE,
-                              SHORT1FROMMP(mp1) ? style | ES_READONLY : style & ~ES_READONLY);
-            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
-        }
+        case EM_SETREADONLY:
+            return reinterpret_cast<MRESULT>(
+                SetStyleBits(hwnd, ES_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
         case EM_SETINSERTMODE: {
             const bool before = s != nullptr && s->insertMode;
             if (s != nullptr) {

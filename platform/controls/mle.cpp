@@ -332,13 +332,9 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case MLM_QUERYREADONLY:
             return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
-        case MLM_SETREADONLY: {
-            const bool before = IsReadOnly(hwnd);
-            const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-            WinSetWindowULong(hwnd, QWL_STYLE,
-                              SHORT1FROMMP(mp1) ? style | MLS_READONLY : style & ~MLS_READONLY);
-            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
-        }
+        case MLM_SETREADONLY:
+            return reinterpret_cast<MRESULT>(
+                SetStyleBits(hwnd, MLS_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
         case MLM_QUERYUNDO:
             return reinterpret_cast<MRESULT>(s->canUndo ? TRUE : FALSE);
         case MLM_UNDO:
