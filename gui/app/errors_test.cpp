@@ -1,4 +1,5 @@
 #include "gui/app/errors.h"
+#include "platform/wm/queue_test.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,8 @@ namespace {
 
 using pevrold::platform::HeadlessDisplay;
 
-class RuntimeErrors : public testing::Test {
+class RuntimeErrors : public pevrold::platform::testing::MessageQueueTest {
   protected:
-    void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
     // Shows the box, answers it with Enter and returns its text.
     std::string Shown(LONG code, ULONG subCode, const char* cause) {
         display_.Key(VK_ENTER);
@@ -37,8 +30,6 @@ class RuntimeErrors : public testing::Test {
         EXPECT_EQ(box.result, MBID_OK);
         return box.text;
     }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HeadlessDisplay display_;
 };
 

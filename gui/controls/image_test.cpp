@@ -1,4 +1,5 @@
 #include "gui/controls/image.h"
+#include "platform/wm/queue_test.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,8 @@
 
 namespace {
 
-class Images : public testing::Test {
+class Images : public pevrold::platform::testing::MessageQueueTest {
   protected:
-    void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
     static HBITMAP Bitmap(LONG cx, LONG cy, USHORT bitCount = 24) {
         BITMAPINFOHEADER2 header{16, static_cast<ULONG>(cx), static_cast<ULONG>(cy), 1, bitCount};
         return GpiCreateBitmap(0, &header, 0, nullptr, nullptr);
@@ -25,8 +18,6 @@ class Images : public testing::Test {
         BITMAPINFOHEADER header{};
         return GpiQueryBitmapParameters(hbm, &header) != FALSE;
     }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
 };
 
 TEST_F(Images, TheCacheHoldsAUseOfItsOwn) {

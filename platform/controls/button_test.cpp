@@ -6,6 +6,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -27,11 +28,10 @@ MRESULT OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class Buttons : public ::testing::Test {
+class Buttons : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "ButtonOwner", OwnerProc, 0, 0));
         owner_ = WinCreateWindow(HWND_DESKTOP, "ButtonOwner", "", WS_VISIBLE, 100, 100, 300, 200, 0,
                                  HWND_TOP, 0, nullptr, nullptr);
@@ -39,8 +39,7 @@ class Buttons : public ::testing::Test {
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
 
     HWND Button(ULONG id, ULONG style, PCSZ text = "", LONG x = 0, PVOID data = nullptr) {
@@ -59,8 +58,6 @@ class Buttons : public ::testing::Test {
         }
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND owner_ = 0;
 };
 

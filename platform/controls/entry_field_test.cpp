@@ -9,6 +9,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -25,11 +26,10 @@ MRESULT NotedOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class EntryFields : public ::testing::Test {
+class EntryFields : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "NotedOwner", NotedOwnerProc, 0, 0));
         owner_ = WinCreateWindow(HWND_DESKTOP, "NotedOwner", "", WS_VISIBLE, 0, 0, 300, 100, 0,
                                  HWND_TOP, 0, nullptr, nullptr);
@@ -38,8 +38,7 @@ class EntryFields : public ::testing::Test {
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
 
     HWND Field(USHORT limit, ULONG style = 0, PCSZ text = "") {
@@ -75,8 +74,6 @@ class EntryFields : public ::testing::Test {
         }
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND owner_ = 0;
     HeadlessDisplay display_;
 };

@@ -7,6 +7,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -23,11 +24,10 @@ MRESULT ListOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class Lists : public ::testing::Test {
+class Lists : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "ListOwner", ListOwnerProc, 0, 0));
         owner_ = WinCreateWindow(HWND_DESKTOP, "ListOwner", "", WS_VISIBLE, 0, 0, 300, 300, 0,
                                  HWND_TOP, 0, nullptr, nullptr);
@@ -35,8 +35,7 @@ class Lists : public ::testing::Test {
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
     HWND Make(PCSZ cls, ULONG style) {
         return WinCreateWindow(owner_, cls, "", style | WS_VISIBLE, 0, 0, 100, 100, owner_,
@@ -57,8 +56,6 @@ class Lists : public ::testing::Test {
         return texts;
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND owner_ = 0;
 };
 

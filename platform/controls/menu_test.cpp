@@ -5,6 +5,7 @@
 
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -21,11 +22,10 @@ MRESULT MenuOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class Menus : public ::testing::Test {
+class Menus : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "MenuOwner", MenuOwnerProc, 0, 0));
         MenuTemplate menu;
         menu.items.push_back(
@@ -42,10 +42,6 @@ class Menus : public ::testing::Test {
         ASSERT_NE(menu_, 0u);
         gCommands.Clear();
     }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
     MRESULT Send(ULONG msg, MPARAM mp1, MPARAM mp2 = nullptr) {
         return WinSendMsg(menu_, msg, mp1, mp2);
     }
@@ -56,8 +52,6 @@ class Menus : public ::testing::Test {
         }
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND frame_ = 0;
     HWND menu_ = 0;
 };

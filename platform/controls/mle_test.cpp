@@ -7,24 +7,23 @@
 
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
 using namespace pevrold::platform;
 
-class Mle : public ::testing::Test {
+class Mle : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         mle_ = WinCreateWindow(HWND_DESKTOP, WC_MLE, "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 8,
                                nullptr, nullptr);
         ASSERT_NE(mle_, 0u);
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
     ULONG Send(ULONG msg, MPARAM mp1 = nullptr, MPARAM mp2 = nullptr) {
         return LONGFROMMR(WinSendMsg(mle_, msg, mp1, mp2));
@@ -54,8 +53,6 @@ class Mle : public ::testing::Test {
         return buffer.data();
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND mle_ = 0;
 };
 

@@ -3,27 +3,18 @@
 #include "platform/dialogs/dialog_units.h"
 #include "platform/gpi/image_builder.h"
 #include "platform/pm.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
 using namespace pevrold::platform;
 
-class Statics : public ::testing::Test {
+class Statics : public pevrold::platform::testing::MessageQueueTest {
   protected:
-    void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
     HWND Static(ULONG style, PCSZ text, LONG cx = 30, LONG cy = 10) {
         return WinCreateWindow(HWND_DESKTOP, WC_STATIC, text, style | WS_VISIBLE, 0, 0, cx, cy, 0,
                                HWND_TOP, 5, nullptr, nullptr);
     }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
 };
 
 TEST_F(Statics, MnemonicsOnlyWithDtMnemonic) {

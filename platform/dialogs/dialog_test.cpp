@@ -9,6 +9,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -108,11 +109,10 @@ DialogItem TestTemplate() {
     return frame;
 }
 
-class Dialogs : public ::testing::Test {
+class Dialogs : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "TestPush", PushProc, 0, 0));
         ASSERT_TRUE(WinRegisterClass(hab_, "TestRadio", RadioProc, 0, 0));
         ASSERT_TRUE(WinRegisterClass(hab_, "TestLabel", LabelProc, 0, 0));
@@ -125,8 +125,7 @@ class Dialogs : public ::testing::Test {
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
 
     HWND Load() {
@@ -134,8 +133,6 @@ class Dialogs : public ::testing::Test {
     }
     HWND Item(HWND dlg, ULONG id) { return WinWindowFromID(dlg, id); }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND owner_ = 0;
     HeadlessDisplay display_;
 };

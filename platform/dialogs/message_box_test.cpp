@@ -7,27 +7,24 @@
 
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
 using namespace pevrold::platform;
 
-class MessageBoxes : public ::testing::Test {
+class MessageBoxes : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "BoxOwner", WinDefWindowProc, 0, 0));
         owner_ = WinCreateWindow(HWND_DESKTOP, "BoxOwner", "", WS_VISIBLE, 0, 0, 50, 50, 0,
                                  HWND_TOP, 0, nullptr, nullptr);
     }
     void TearDown() override {
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HWND owner_ = 0;
     HeadlessDisplay display_;
 };

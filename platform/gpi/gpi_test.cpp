@@ -1,4 +1,5 @@
 #include "platform/gpi/gpi.h"
+#include "platform/wm/queue_test.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,8 @@ class InfoWithTable {
     std::vector<BYTE> bytes_;
 };
 
-class Gpi : public testing::Test {
+class Gpi : public pevrold::platform::testing::MessageQueueTest {
   protected:
-    void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-    }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
-
     // A bitmap of cx by cy at the bit count with a gradient of colours; its table is the default.
     HBITMAP MakeBitmap(USHORT bitCount, LONG cx, LONG cy, std::vector<BYTE>& bits) {
         InfoWithTable info(16);
@@ -74,9 +66,6 @@ class Gpi : public testing::Test {
         }
         return GpiCreateBitmap(0, &info.Header(), CBM_INIT, bits.data(), info.Info());
     }
-
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
 };
 
 // The copy the framework makes: header, memory space, bits in the bitmap's own format, new bitmap.

@@ -9,6 +9,7 @@
 #include "platform/pm.h"
 #include "platform/wm/input.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -25,19 +26,17 @@ MRESULT InputProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class ScriptedInput : public testing::Test {
+class ScriptedInput : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, "InputWindow", InputProc, 0, 0));
         gInput.Clear();
     }
     void TearDown() override {
         WinSetCapture(HWND_DESKTOP, 0);
         WinSetFocus(HWND_DESKTOP, 0);
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
+        MessageQueueTest::TearDown();
     }
 
     HWND Create(HWND parent, LONG x, LONG y, LONG cx, LONG cy, ULONG style = WS_VISIBLE) {
@@ -53,8 +52,6 @@ class ScriptedInput : public testing::Test {
         }
     }
 
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HeadlessDisplay display_;
 };
 

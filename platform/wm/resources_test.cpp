@@ -1,4 +1,5 @@
 #include "platform/wm/resources.h"
+#include "platform/wm/queue_test.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,14 @@ namespace {
 
 using namespace pevrold::platform;
 
-class Resources : public testing::Test {
+class Resources : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
+        MessageQueueTest::SetUp();
         PPIB pib = nullptr;
         DosGetInfoBlocks(nullptr, &pib);
         programModule_ = pib->pib_hmte;
     }
-    void TearDown() override {
-        WinDestroyMsgQueue(hmq_);
-        WinTerminate(hab_);
-    }
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
     HMODULE programModule_ = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
+#include "platform/wm/queue_test.h"
 
 namespace {
 
@@ -33,12 +34,10 @@ MRESULT LoggingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 constexpr PCSZ kClass = "TestWindow";
 constexpr PCSZ kMovingClass = "TestMovingWindow";
 
-class WindowManager : public testing::Test {
+class WindowManager : public pevrold::platform::testing::MessageQueueTest {
   protected:
     void SetUp() override {
-        hab_ = WinInitialize(0);
-        hmq_ = WinCreateMsgQueue(hab_, 0);
-        ASSERT_NE(hmq_, 0u);
+        MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, kClass, LoggingProc, 0, 16));
         ASSERT_TRUE(WinRegisterClass(hab_, kMovingClass, LoggingProc, CS_MOVENOTIFY, 0));
         gLog.Clear();
@@ -47,8 +46,7 @@ class WindowManager : public testing::Test {
     void TearDown() override {
         gHandler = nullptr;
         WinSetFocus(HWND_DESKTOP, 0);
-        EXPECT_TRUE(WinDestroyMsgQueue(hmq_));
-        EXPECT_TRUE(WinTerminate(hab_));
+        MessageQueueTest::TearDown();
     }
 
     HWND Create(HWND parent, HWND owner = 0, ULONG id = 0, ULONG style = 0, PCSZ cls = kClass) {
@@ -65,9 +63,6 @@ class WindowManager : public testing::Test {
             WinDispatchMsg(hab_, &qmsg);
         }
     }
-
-    HAB hab_ = 0;
-    HMQ hmq_ = 0;
 };
 
 TEST_F(WindowManager, CreationSendsCreateThenSize) {
