@@ -23,6 +23,7 @@ using PVOID = void*;
 using PCHAR = char*;
 using PSZ = char*;
 using PCSZ = const char*;
+using PCCH = const char*;
 using PBYTE = BYTE*;
 using PULONG = ULONG*;
 using PLONG = LONG*;

@@ -2,11 +2,16 @@
 // lock is never taken while this one is held.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/base/handle_table.h"
 #include "platform/gpi/gpi.h"
+#include "platform/gpi/raster.h"
 
 namespace pevrold::platform::gpi {
 
@@ -35,6 +40,19 @@ struct PresentationSpace {
     std::vector<ULONG> colorTable;  // the logical colour table of index mode
     bool painting = false;          // made by WinBeginPaint
     SIZEL size{0, 0};
+
+    // Drawing. A window's space draws on the surface of its top-level window, at the window's
+    // origin and through its clip as they were when the space was made; a memory space draws on
+    // its selected bitmap.
+    HWND top = 0;
+    SIZEL topSize{0, 0};
+    POINTL origin{0, 0};
+    Region clip;
+    POINTL current{0, 0};
+    LONG color = CLR_DEFAULT;
+    LONG backColor = CLR_BACKGROUND;
+    std::string fontName;  // a presentation-parameter font name; empty: the default
+    std::map<LONG, std::string> logicalFonts;  // GpiCreateLogFont, by local identifier
 };
 
 struct Pointer {
@@ -49,7 +67,8 @@ struct Objects {
     HandleTable<DeviceContext> contexts;
     HandleTable<PresentationSpace> spaces;
     HandleTable<Pointer> pointers;
-    std::vector<HPOINTER> systemPointers;  // by SPTR_* index, made on first use
+    std::vector<HPOINTER> systemPointers;               // by SPTR_* index, made on first use
+    std::map<HWND, std::unique_ptr<Surface>> surfaces;  // of top-level windows
 };
 
 Objects& TheObjects();
@@ -63,6 +82,9 @@ ULONG PixelRgb(const Bitmap& bitmap, LONG x, LONG y);
 void SetPixelRgb(Bitmap& bitmap, LONG x, LONG y, ULONG rgb);
 // A copy with new pixel storage (for pointers, which keep their own bitmaps). Under the lock.
 HBITMAP CopyBitmapLocked(Objects& objects, HBITMAP hbm);
+
+// The surface of a top-level window of the given size, made or resized (to black) as needed.
+Surface& SurfaceLocked(Objects& objects, HWND top, SIZEL size);
 
 // The display's scale (1.0 at 96 dots per inch); the display sets it.
 void SetDisplayScale(double scale);

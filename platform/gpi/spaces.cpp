@@ -1,8 +1,12 @@
 // Presentation spaces, device contexts, colour tables and device capabilities.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/gpi/objects.h"
+#include "platform/wm/placement.h"
 #include "platform/wm/wm.h"
 
 using namespace pevrold::platform::gpi;
@@ -17,12 +21,31 @@ std::vector<ULONG> DefaultColorTable() {
     return std::vector<ULONG>(std::begin(kDefaultColors), std::end(kDefaultColors));
 }
 
-HPS AddSpace(HWND hwnd, HDC hdc, bool painting) {
+// The font a window's space starts with: its font presentation parameter, inherited.
+std::string WindowFont(HWND hwnd) {
+    char name[128] = {};
+    const ULONG length =
+        WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof name - 1, name, 0);
+    return std::string(name, std::min<std::size_t>(length, std::strlen(name)));
+}
+
+HPS AddSpace(HWND hwnd, HDC hdc, bool painting, const RECTL* paint = nullptr) {
     auto space = std::make_unique<PresentationSpace>();
     space->hwnd = hwnd;
     space->hdc = hdc;
     space->painting = painting;
     space->colorTable = DefaultColorTable();
+    pevrold::platform::wm::Placement placement;
+    if (hwnd != 0 && pevrold::platform::wm::QueryPlacement(hwnd, placement)) {
+        space->top = placement.top;
+        space->topSize = placement.topSize;
+        space->origin = placement.origin;
+        space->clip = std::move(placement.clip);
+        if (paint != nullptr) {
+            space->clip.Intersect(Offset(*paint, placement.origin.x, placement.origin.y));
+        }
+        space->fontName = WindowFont(hwnd);
+    }
     Objects& objects = TheObjects();
     std::lock_guard<std::mutex> lock(objects.mutex);
     return objects.spaces.Add(std::move(space));
@@ -67,7 +90,7 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     if (hps != 0) {
         return hps;  // the caller's own space
     }
-    return AddSpace(hwnd, 0, true);
+    return AddSpace(hwnd, 0, true, &update);
 }
 
 BOOL WinEndPaint(HPS hps) {

@@ -30,6 +30,47 @@ bool Matches(State& state, const QMSG& qmsg, HWND hwndFilter, ULONG first, ULONG
     return qmsg.msg >= first || qmsg.msg <= last;
 }
 
+bool NeedsPaint(State& state, const Queue& queue, Window& window, HWND hwndFilter, ULONG first,
+                ULONG last, QMSG& out) {
+    QMSG paint{};
+    paint.msg = WM_PAINT;
+    paint.hwnd = window.hwnd;
+    if (window.hmq == queue.hmq && window.invalid && window.updateEnabled &&
+        Matches(state, paint, hwndFilter, first, last)) {
+        out = paint;
+        return true;
+    }
+    return false;
+}
+
+// WM_PAINT goes in painting order: a parent before its children, siblings from the back to the
+// front, so that what is in front is painted last. Windows outside the desktop's tree follow.
+bool NextPaint(State& state, const Queue& queue, QMSG& out, HWND hwndFilter, ULONG first,
+               ULONG last) {
+    auto walk = [&](auto&& self, Window& window) -> bool {
+        if (NeedsPaint(state, queue, window, hwndFilter, first, last, out)) {
+            return true;
+        }
+        for (auto it = window.children.rbegin(); it != window.children.rend(); ++it) {
+            Window* child = state.Find(*it);
+            if (child != nullptr && self(self, *child)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (Window* desktop = state.Find(state.desktop); desktop != nullptr && walk(walk, *desktop)) {
+        return true;
+    }
+    bool found = false;
+    state.windows.ForEach([&](std::uint32_t, Window* window) {
+        if (!found && NeedsPaint(state, queue, *window, hwndFilter, first, last, out)) {
+            found = true;
+        }
+    });
+    return found;
+}
+
 // The next message for the filter, under the lock: posted messages in order, then WM_PAINT for
 // an invalid window of this queue, then a due WM_TIMER.
 bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG first, ULONG last,
@@ -43,18 +84,7 @@ bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG f
             return true;
         }
     }
-    QMSG paint{};
-    paint.msg = WM_PAINT;
-    bool found = false;
-    state.windows.ForEach([&](std::uint32_t handle, Window* window) {
-        paint.hwnd = handle;
-        if (!found && window->hmq == queue.hmq && window->invalid && window->updateEnabled &&
-            Matches(state, paint, hwndFilter, first, last)) {
-            out = paint;
-            found = true;
-        }
-    });
-    if (found) {
+    if (NextPaint(state, queue, out, hwndFilter, first, last)) {
         return true;
     }
     const auto now = Clock::now();

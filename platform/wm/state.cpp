@@ -231,6 +231,14 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return true;
 }
 
+namespace {
+
+bool IsEmpty(const RECTL& r) {
+    return r.xLeft >= r.xRight || r.yBottom >= r.yTop;
+}
+
+}  // namespace
+
 void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) {
     const RECTL whole{0, 0, window.cx, window.cy};
     RECTL area = rect != nullptr ? *rect : whole;
@@ -253,7 +261,35 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
             queue->wake.notify_all();
         }
     }
-    if (includeChildren) {
+    if (IsEmpty(area)) {
+        return;
+    }
+    // A window that paints over its children (no WS_CLIPCHILDREN) or over the siblings in front
+    // of it (no WS_CLIPSIBLINGS) makes them invalid too, so that they are painted again on top.
+    if ((window.style & WS_CLIPSIBLINGS) == 0 && window.parent != desktop &&
+        window.parent != object) {
+        if (Window* parent = Find(window.parent)) {
+            for (HWND sibling : parent->children) {
+                if (sibling == window.hwnd) {
+                    break;
+                }
+                Window* s = Find(sibling);
+                if (s == nullptr || (s->style & WS_VISIBLE) == 0) {
+                    continue;
+                }
+                RECTL overlap{area.xLeft + window.x - s->x, area.yBottom + window.y - s->y,
+                              area.xRight + window.x - s->x, area.yTop + window.y - s->y};
+                overlap.xLeft = std::max(overlap.xLeft, 0);
+                overlap.yBottom = std::max(overlap.yBottom, 0);
+                overlap.xRight = std::min(overlap.xRight, s->cx);
+                overlap.yTop = std::min(overlap.yTop, s->cy);
+                if (!IsEmpty(overlap)) {
+                    Invalidate(*s, &overlap, true);
+                }
+            }
+        }
+    }
+    if (includeChildren || (window.style & WS_CLIPCHILDREN) == 0) {
         for (HWND child : window.children) {
             if (Window* c = Find(child)) {
                 RECTL childArea{area.xLeft - c->x, area.yBottom - c->y, area.xRight - c->x,

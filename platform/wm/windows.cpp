@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/dos/dos.h"
+#include "platform/gpi/surfaces.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
@@ -87,6 +88,7 @@ void ReleaseWindow(State& state, HWND hwnd) {
                                     [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
                      timers.end());
     });
+    pevrold::platform::gpi::DropSurface(hwnd);  // a top-level window's pels
     state.windows.Remove(hwnd);
 }
 

@@ -1,0 +1,259 @@
+// The software rasteriser.
+#include "platform/gpi/raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pevrold::platform::gpi {
+
+bool IsEmpty(const RECTL& r) {
+    return r.xLeft >= r.xRight || r.yBottom >= r.yTop;
+}
+
+RECTL Intersection(const RECTL& a, const RECTL& b) {
+    RECTL r{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom),
+            std::min(a.xRight, b.xRight), std::min(a.yTop, b.yTop)};
+    return IsEmpty(r) ? RECTL{0, 0, 0, 0} : r;
+}
+
+RECTL Union(const RECTL& a, const RECTL& b) {
+    if (IsEmpty(a)) {
+        return b;
+    }
+    if (IsEmpty(b)) {
+        return a;
+    }
+    return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom),
+                 std::max(a.xRight, b.xRight), std::max(a.yTop, b.yTop)};
+}
+
+RECTL Offset(const RECTL& r, LONG dx, LONG dy) {
+    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+}
+
+Region::Region(const RECTL& r) {
+    if (!IsEmpty(r)) {
+        rects_.push_back(r);
+    }
+}
+
+void Region::Intersect(const RECTL& r) {
+    std::vector<RECTL> kept;
+    for (const RECTL& own : rects_) {
+        const RECTL part = Intersection(own, r);
+        if (!IsEmpty(part)) {
+            kept.push_back(part);
+        }
+    }
+    rects_ = std::move(kept);
+}
+
+// Each rectangle minus r leaves up to four: the bands below and above r across the whole width,
+// and the pieces left and right of r within its height.
+void Region::Subtract(const RECTL& r) {
+    if (IsEmpty(r)) {
+        return;
+    }
+    std::vector<RECTL> kept;
+    for (const RECTL& own : rects_) {
+        const RECTL cut = Intersection(own, r);
+        if (IsEmpty(cut)) {
+            kept.push_back(own);
+            continue;
+        }
+        const RECTL pieces[4] = {
+            {own.xLeft, own.yBottom, own.xRight, cut.yBottom},
+            {own.xLeft, cut.yTop, own.xRight, own.yTop},
+            {own.xLeft, cut.yBottom, cut.xLeft, cut.yTop},
+            {cut.xRight, cut.yBottom, own.xRight, cut.yTop},
+        };
+        for (const RECTL& piece : pieces) {
+            if (!IsEmpty(piece)) {
+                kept.push_back(piece);
+            }
+        }
+    }
+    rects_ = std::move(kept);
+}
+
+RECTL Region::Bounds() const {
+    RECTL bounds{0, 0, 0, 0};
+    for (const RECTL& r : rects_) {
+        bounds = Union(bounds, r);
+    }
+    return bounds;
+}
+
+void PixelTarget::Fill(const RECTL& r, ULONG rgb) {
+    for (LONG y = r.yBottom; y < r.yTop; ++y) {
+        for (LONG x = r.xLeft; x < r.xRight; ++x) {
+            Set(x, y, rgb);
+        }
+    }
+}
+
+Surface::Surface(LONG cx, LONG cy)
+    : cx_(std::max(cx, 0)),
+      cy_(std::max(cy, 0)),
+      pixels_(static_cast<std::size_t>(cx_) * static_cast<std::size_t>(cy_), 0) {}
+
+void Surface::Fill(const RECTL& r, ULONG rgb) {
+    for (LONG y = r.yBottom; y < r.yTop; ++y) {
+        std::uint32_t* row = pixels_.data() + Index(0, y);
+        std::fill(row + r.xLeft, row + r.xRight, rgb);
+    }
+}
+
+void Surface::MarkDirty(const RECTL& r) {
+    const RECTL inside = Intersection(r, RECTL{0, 0, cx_, cy_});
+    if (!IsEmpty(inside)) {
+        dirty_.push_back(inside);
+    }
+}
+
+std::vector<RECTL> Surface::TakeDirty() {
+    // Rectangles that overlap or touch become their bounding rectangle, until none do.
+    std::vector<RECTL> merged;
+    for (const RECTL& r : dirty_) {
+        RECTL current = r;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            for (auto it = merged.begin(); it != merged.end(); ++it) {
+                if (it->xLeft <= current.xRight && current.xLeft <= it->xRight &&
+                    it->yBottom <= current.yTop && current.yBottom <= it->yTop) {
+                    current = Union(current, *it);
+                    merged.erase(it);
+                    grew = true;
+                    break;
+                }
+            }
+        }
+        merged.push_back(current);
+    }
+    dirty_.clear();
+    return merged;
+}
+
+Canvas::Canvas(PixelTarget& target, POINTL origin, Region clip)
+    : target_(target), origin_(origin), clip_(std::move(clip)) {
+    clip_.Intersect(RECTL{0, 0, target.Width(), target.Height()});
+}
+
+void Canvas::Touch(const RECTL& targetRect) {
+    if (auto* surface = dynamic_cast<Surface*>(&target_)) {
+        surface->MarkDirty(targetRect);
+    }
+}
+
+void Canvas::FillRect(RECTL r, ULONG rgb) {
+    r = Offset(r, origin_.x, origin_.y);
+    RECTL touched{0, 0, 0, 0};
+    for (const RECTL& c : clip_.Rects()) {
+        const RECTL part = Intersection(r, c);
+        if (!IsEmpty(part)) {
+            target_.Fill(part, rgb & 0xFFFFFF);
+            touched = Union(touched, part);
+        }
+    }
+    if (!IsEmpty(touched)) {
+        Touch(touched);
+    }
+}
+
+bool Canvas::Visible(LONG x, LONG y) const {
+    x += origin_.x;
+    y += origin_.y;
+    for (const RECTL& c : clip_.Rects()) {
+        if (x >= c.xLeft && x < c.xRight && y >= c.yBottom && y < c.yTop) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Canvas::Point(LONG x, LONG y, ULONG rgb) {
+    if (Visible(x, y)) {
+        target_.Set(x + origin_.x, y + origin_.y, rgb & 0xFFFFFF);
+        Touch(RECTL{x + origin_.x, y + origin_.y, x + origin_.x + 1, y + origin_.y + 1});
+    }
+}
+
+ULONG Canvas::Get(LONG x, LONG y) const {
+    x += origin_.x;
+    y += origin_.y;
+    if (x < 0 || y < 0 || x >= target_.Width() || y >= target_.Height()) {
+        return 0;
+    }
+    return target_.Get(x, y);
+}
+
+void Canvas::Line(POINTL from, POINTL to, ULONG rgb) {
+    if (from.x == to.x || from.y == to.y) {  // the common case, as one rectangle
+        FillRect(RECTL{std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                       std::max(from.y, to.y) + 1},
+                 rgb);
+        return;
+    }
+    // Bresenham, over every pel of the longer axis.
+    LONG x = from.x;
+    LONG y = from.y;
+    const LONG dx = std::abs(to.x - from.x);
+    const LONG dy = -std::abs(to.y - from.y);
+    const LONG sx = from.x < to.x ? 1 : -1;
+    const LONG sy = from.y < to.y ? 1 : -1;
+    long error = static_cast<long>(dx) + dy;
+    for (;;) {
+        Point(x, y, rgb);
+        if (x == to.x && y == to.y) {
+            break;
+        }
+        const long twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
+void Canvas::Blend(LONG left, LONG top, LONG width, LONG height, LONG pitch,
+                   const unsigned char* coverage, ULONG rgb) {
+    RECTL touched{0, 0, 0, 0};
+    for (LONG row = 0; row < height; ++row) {
+        const LONG y = top - row;
+        for (LONG col = 0; col < width; ++col) {
+            const unsigned alpha = coverage[row * pitch + col];
+            if (alpha == 0 || !Visible(left + col, y)) {
+                continue;
+            }
+            const LONG tx = left + col + origin_.x;
+            const LONG ty = y + origin_.y;
+            ULONG out = rgb & 0xFFFFFF;
+            if (alpha < 255) {
+                const ULONG under = target_.Get(tx, ty);
+                out = 0;
+                for (int shift : {0, 8, 16}) {
+                    const unsigned a = (rgb >> shift) & 0xFF;
+                    const unsigned b = (under >> shift) & 0xFF;
+                    const unsigned mixed = (a * alpha + b * (255 - alpha) + 127) / 255;
+                    out |= static_cast<ULONG>(mixed) << shift;
+                }
+            }
+            target_.Set(tx, ty, out);
+            touched = Union(touched, RECTL{tx, ty, tx + 1, ty + 1});
+        }
+    }
+    if (!IsEmpty(touched)) {
+        Touch(touched);
+    }
+}
+
+RECTL Canvas::ClipBounds() const {
+    return Offset(clip_.Bounds(), -origin_.x, -origin_.y);
+}
+
+}  // namespace pevrold::platform::gpi
