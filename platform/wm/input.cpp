@@ -12,6 +12,7 @@ namespace {
 
 std::mutex gWaitLock;
 InputWait gWait;
+InputWake gWake;
 
 // The windows under a desktop point, the front-most and deepest first, then each parent up to
 // the top-level window; the capture alone when there is one. Under the lock.
@@ -103,7 +104,24 @@ InputWait SetInputWait(InputWait wait) {
     return wait;
 }
 
+InputWake SetInputWake(InputWake wake) {
+    std::lock_guard<std::mutex> lock(gWaitLock);
+    std::swap(gWake, wake);
+    return wake;
+}
+
 namespace wm {
+
+void WakeInputWait() {
+    InputWake wake;
+    {
+        std::lock_guard<std::mutex> lock(gWaitLock);
+        wake = gWake;
+    }
+    if (wake) {
+        wake();
+    }
+}
 
 // The installed wait, for the queue reader.
 InputWait CurrentInputWait() {

@@ -20,6 +20,12 @@ using InputWait = std::function<bool(long timeoutMs)>;
 // returns the previous one.
 InputWait SetInputWait(InputWait wait);
 
+// Ends a display's input wait early. Called when another thread posts to a queue, invalidates a
+// window of it or starts a timer, possibly under the window manager's lock: it must only signal
+// the display (a host event), never call back into the window manager.
+using InputWake = std::function<void()>;
+InputWake SetInputWake(InputWake wake);
+
 // A key: KC_* flags, the repeat count, the scan code, the character (code page 850) and the
 // virtual key. False when no window has the focus or its queue is full.
 bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk);

@@ -510,7 +510,7 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
         }
     }
     queue->timers.push_back(Timer{window->hwnd, idTimer, interval, Clock::now() + interval});
-    queue->wake.notify_all();
+    WakeReader(*queue);
     return idTimer;
 }
 

@@ -227,7 +227,7 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                                        .count());
     qmsg.ptl = pointerPos;
     queue.messages.push_back(qmsg);
-    queue.wake.notify_all();
+    WakeReader(queue);
     return true;
 }
 
@@ -258,7 +258,7 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
             window.invalidRect = area;
         }
         if (Queue* queue = queues.Find(window.hmq)) {
-            queue->wake.notify_all();
+            WakeReader(*queue);
         }
     }
     if (IsEmpty(area)) {
@@ -297,6 +297,13 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
                 Invalidate(*c, &childArea, true);
             }
         }
+    }
+}
+
+void WakeReader(Queue& queue) {
+    queue.wake.notify_all();
+    if (queue.tid != CallingThread()) {
+        WakeInputWait();
     }
 }
 

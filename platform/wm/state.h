@@ -134,6 +134,11 @@ TID CallingThread();
 
 // The display's input wait (see platform/wm/input.h), or an empty function.
 std::function<bool(long)> CurrentInputWait();
+// Ends the display's input wait, if one is installed.
+void WakeInputWait();
+// Signals the queue's reader that there is work: its condition and, when the reader is another
+// thread, the display's input wait.
+void WakeReader(Queue& queue);
 
 // Registers (or replaces) a standard class ("#1" to "#10"); the controls call this to install
 // their procedures. Every standard class keeps at least the pointer-sized QWL_USER word.
