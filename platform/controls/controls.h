@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/gpi/drawing.h"
 
 namespace pevrold::platform::controls {
 
@@ -85,21 +86,7 @@ inline constexpr ULONG SS_SYSICON = 0x000B;
 inline constexpr ULONG SS_AUTOSIZE = 0x0040;
 inline constexpr ULONG SS_KINDMASK = 0x000F;
 
-inline constexpr ULONG DT_LEFT = 0x0000;
-inline constexpr ULONG DT_QUERYEXTENT = 0x0002;
-inline constexpr ULONG DT_UNDERSCORE = 0x0010;
-inline constexpr ULONG DT_STRIKEOUT = 0x0020;
-inline constexpr ULONG DT_TEXTATTRS = 0x0040;
-inline constexpr ULONG DT_EXTERNALLEADING = 0x0080;
-inline constexpr ULONG DT_CENTER = 0x0100;
-inline constexpr ULONG DT_RIGHT = 0x0200;
-inline constexpr ULONG DT_TOP = 0x0000;
-inline constexpr ULONG DT_VCENTER = 0x0400;
-inline constexpr ULONG DT_BOTTOM = 0x0800;
-inline constexpr ULONG DT_HALFTONE = 0x1000;
-inline constexpr ULONG DT_MNEMONIC = 0x2000;
-inline constexpr ULONG DT_WORDBREAK = 0x4000;
-inline constexpr ULONG DT_ERASERECT = 0x8000;
+// A static text control takes the DT_* flags of WinDrawText in its style.
 
 // Static messages.
 inline constexpr ULONG SM_SETHANDLE = 0x0100;

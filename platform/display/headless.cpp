@@ -33,7 +33,7 @@ USHORT VirtualKeyOf(unsigned char ch) {
 
 }  // namespace
 
-HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) {
+HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : cx_(cx), cy_(cy) {
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, cx);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, cy);
     SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
@@ -51,6 +51,19 @@ HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) {
 HeadlessDisplay::~HeadlessDisplay() {
     SetInputWait(nullptr);
     SetMessageBoxObserver(nullptr);
+}
+
+Image HeadlessDisplay::Capture(HWND hwnd) const {
+    if (hwnd == 0) {
+        return CaptureScreen(cx_, cy_);
+    }
+    Image window;
+    CaptureWindow(hwnd, window);
+    return window;
+}
+
+bool HeadlessDisplay::SavePng(const std::string& path, HWND hwnd) const {
+    return WritePng(path, Capture(hwnd));
 }
 
 void HeadlessDisplay::Key(USHORT vk, USHORT modifiers) {

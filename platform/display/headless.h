@@ -17,6 +17,7 @@
 
 #include "platform/base/types.h"
 #include "platform/dialogs/message_box_log.h"
+#include "platform/display/image.h"
 
 namespace pevrold::platform {
 
@@ -47,9 +48,17 @@ class HeadlessDisplay {
     // How many times WM_QUIT was posted because the script had ended.
     int QuitsPosted() const { return quitsPosted_; }
 
+    // The virtual screen, or one top-level window (hwnd not 0), as painted so far. Painting is
+    // done whenever the queue has nothing else, so a capture from a script action or after the
+    // loop shows everything that was invalid.
+    Image Capture(HWND hwnd = 0) const;
+    bool SavePng(const std::string& path, HWND hwnd = 0) const;
+
   private:
     bool Wait(long timeoutMs);
 
+    LONG cx_;
+    LONG cy_;
     std::deque<std::function<void()>> script_;
     int quitsPosted_ = 0;
     int idleQuits_ = 0;  // posted since the script last gave input

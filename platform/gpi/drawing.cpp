@@ -50,7 +50,8 @@ bool TakeView(HPS hps, SpaceView& view) {
     view.current = space->current;
     view.color = space->color;
     view.backColor = space->backColor;
-    view.fontName = space->fontName;
+    auto logical = space->logicalFonts.find(space->charSet);
+    view.fontName = logical != space->logicalFonts.end() ? logical->second : space->fontName;
     return true;
 }
 

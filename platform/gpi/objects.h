@@ -53,6 +53,7 @@ struct PresentationSpace {
     LONG backColor = CLR_BACKGROUND;
     std::string fontName;  // a presentation-parameter font name; empty: the default
     std::map<LONG, std::string> logicalFonts;  // GpiCreateLogFont, by local identifier
+    LONG charSet = 0;                          // the selected one; 0: fontName
 };
 
 struct Pointer {
