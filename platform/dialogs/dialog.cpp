@@ -1,4 +1,5 @@
 // Loading dialog templates, the modal loop and the default dialog procedure.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -8,14 +9,15 @@
 #include "platform/controls/controls.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/gpi/fonts.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform {
 namespace {
 
-std::atomic<LONG> gCharWidth{6};
-std::atomic<LONG> gCharHeight{12};
+std::atomic<LONG> gCharWidth{0};
+std::atomic<LONG> gCharHeight{0};
 
 // The result given to WinDismissDlg, by dialog.
 std::mutex gResultsLock;
@@ -210,16 +212,32 @@ PFNWP ClassProc(HWND hwnd) {
 }  // namespace
 
 void SetDialogFontMetrics(LONG averageCharWidth, LONG charHeight) {
-    gCharWidth = averageCharWidth > 0 ? averageCharWidth : 6;
-    gCharHeight = charHeight > 0 ? charHeight : 12;
+    gCharWidth = std::max<LONG>(averageCharWidth, 0);
+    gCharHeight = std::max<LONG>(charHeight, 0);
 }
 
+namespace {
+
+// The cell of the default dialog font at the display's resolution, unless one was set.
+SIZEL DialogCell() {
+    if (gCharWidth > 0 && gCharHeight > 0) {
+        return SIZEL{gCharWidth, gCharHeight};
+    }
+    if (const gpi::Font* font = gpi::DefaultFont(static_cast<int>(gpi::FontResolution()))) {
+        const gpi::FontMetricsPels metrics = gpi::MetricsOf(*font);
+        return SIZEL{metrics.averageCharWidth, metrics.height};
+    }
+    return SIZEL{6, 12};
+}
+
+}  // namespace
+
 LONG DialogUnitsToPelsX(LONG units) {
-    return (units * gCharWidth + 2) / 4;
+    return (units * DialogCell().cx + 2) / 4;
 }
 
 LONG DialogUnitsToPelsY(LONG units) {
-    return (units * gCharHeight + 4) / 8;
+    return (units * DialogCell().cy + 4) / 8;
 }
 
 }  // namespace pevrold::platform

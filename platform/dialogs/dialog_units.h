@@ -1,5 +1,6 @@
 // Dialog units: a quarter of the default dialog font's average character width across, an eighth
-// of its character height up. The font layer sets the metrics; until then a cell of 6 by 12 pels.
+// of its character height up. The default dialog font is "8.Helv" at the display's resolution;
+// SetDialogFontMetrics fixes another cell (0 returns to the font's).
 #pragma once
 
 #include "platform/base/types.h"
