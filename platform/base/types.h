@@ -145,6 +145,12 @@ struct POINTL {
 };
 using PPOINTL = POINTL*;
 
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+using PSIZEL = SIZEL*;
+
 struct RECTL {
     LONG xLeft;
     LONG yBottom;

@@ -28,6 +28,8 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_MENU, MenuProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::RegisterStandardClass(WC_TITLEBAR, TitleBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
+                                  kControlWindowData);
     });
 }
 

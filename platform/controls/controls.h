@@ -18,6 +18,7 @@ void NotifyOwner(HWND hwnd, USHORT code);
 bool SetStyleBits(HWND hwnd, ULONG bits, bool on);
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // A control's window words: QWL_USER (0..7) for the program, then a pointer to the control's own

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
@@ -82,6 +83,29 @@ void Format(HWND hwnd) {
     Place(hwnd, FID_TITLEBAR, titleLeft, top - title, titleRight - titleLeft, title);
     Place(hwnd, FID_MENU, left, top - title - menu, right - left, menu);
     Place(hwnd, FID_CLIENT, left, border, right - left, top - title - menu - border);
+}
+
+// The frame's own pels: the background of a frame without a client (a dialog) and its border.
+void PaintFrame(HWND hwnd) {
+    PaintScope paint(hwnd);
+    const RECTL& rect = paint.rect();
+    Fill(paint.hps(), rect,
+         PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_DIALOGBACKGROUND));
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const LONG border = BorderWidth(hwnd);
+    if (style & (FS_DLGBORDER | FS_SIZEBORDER)) {
+        Outline(paint.hps(), rect, SysColor(SYSCLR_WINDOWFRAME));
+        Bevel(paint.hps(), Inset(rect, 1), true, std::max<LONG>(border - 1, 1));
+    } else if (style & FS_BORDER) {
+        Outline(paint.hps(), rect, SysColor(SYSCLR_WINDOWFRAME));
+    }
+}
+
+// Alt+F4 closes the frame as the system menu's Close does.
+bool IsCloseKey(MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    return (flags & KC_VIRTUALKEY) && (flags & KC_ALT) && !(flags & KC_KEYUP) &&
+           SHORT2FROMMP(mp2) == VK_F4;
 }
 
 constexpr USHORT kSysMenuItem = 0x800A;
@@ -199,6 +223,16 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return MRFROMLONG(data->icon);
             }
             return nullptr;
+        case WM_PAINT:
+            PaintFrame(hwnd);
+            return nullptr;
+        case WM_CHAR:
+            if (IsCloseKey(mp1, mp2)) {
+                WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                           MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_QUERYFRAMECTLCOUNT: {
             ULONG count = 0;
             for (USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU, FID_CLIENT}) {

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/gpi.h"
@@ -70,6 +72,122 @@ bool ContentSize(HWND hwnd, LONG& cx, LONG& cy) {
         return true;
     }
     return false;
+}
+
+// The text style bits a static text or group box takes from its window style.
+constexpr ULONG kTextFlags =
+    DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_HALFTONE | DT_MNEMONIC | DT_WORDBREAK;
+
+std::string TextOf(HWND hwnd) {
+    char text[512] = {};
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return text;
+}
+
+ULONG Background(HWND hwnd) {
+    return PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_DIALOGBACKGROUND);
+}
+
+ULONG Foreground(HWND hwnd, LONG sysDefault) {
+    return PresColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, sysDefault);
+}
+
+// A group box: an etched frame whose top edge runs through the middle of the caption, which
+// sits near the left on the dialog's background. The inside is left to what lies beneath.
+void PaintGroupBox(HWND hwnd, HPS hps, const RECTL& rect, bool enabled) {
+    const std::string text = TextOf(hwnd);
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const SIZEL extent = TextExtent(hwnd, text.c_str(), (style & DT_MNEMONIC) != 0);
+    const LONG lineTop = text.empty() ? rect.yTop : rect.yTop - extent.cy / 2;
+    const ULONG dark = SysColor(SYSCLR_BUTTONDARK);
+    const ULONG light = SysColor(SYSCLR_BUTTONLIGHT);
+    Outline(hps, RECTL{rect.xLeft + 1, rect.yBottom, rect.xRight, lineTop - 1}, light);
+    Outline(hps, RECTL{rect.xLeft, rect.yBottom + 1, rect.xRight - 1, lineTop}, dark);
+    if (!text.empty()) {
+        const LONG indent = 6;
+        const RECTL caption{rect.xLeft + indent, rect.yTop - extent.cy,
+                            rect.xLeft + indent + extent.cx + 4, rect.yTop};
+        Fill(hps, caption, Background(hwnd));
+        Text(hps, text.c_str(),
+             RECTL{caption.xLeft + 2, caption.yBottom, caption.xRight, caption.yTop},
+             Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT), DT_LEFT | DT_TOP | (style & DT_MNEMONIC),
+             !enabled);
+    }
+}
+
+void PaintStatic(HWND hwnd) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const RECTL& rect = paint.rect();
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    StaticState* state = StateOf(hwnd);
+    switch (style & SS_KINDMASK) {
+        case SS_TEXT:
+            Fill(hps, rect, Background(hwnd));
+            Text(hps, TextOf(hwnd).c_str(), rect, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT),
+                 style & kTextFlags, !enabled);
+            break;
+        case SS_GROUPBOX:
+            PaintGroupBox(hwnd, hps, rect, enabled);
+            break;
+        case SS_FGNDRECT:
+            Fill(hps, rect, Foreground(hwnd, SYSCLR_WINDOWFRAME));
+            break;
+        case SS_BKGNDRECT:
+            Fill(hps, rect, Background(hwnd));
+            break;
+        case SS_HALFTONERECT: {
+            // Every other pel in the foreground colour, on the background.
+            Fill(hps, rect, Background(hwnd));
+            GpiSetColor(hps, static_cast<LONG>(Foreground(hwnd, SYSCLR_WINDOWFRAME)));
+            for (LONG y = rect.yBottom; y < rect.yTop; ++y) {
+                for (LONG x = rect.xLeft + (y & 1); x < rect.xRight; x += 2) {
+                    POINTL p{x, y};
+                    GpiSetPel(hps, &p);
+                }
+            }
+            break;
+        }
+        case SS_FGNDFRAME:
+            Outline(hps, rect, Foreground(hwnd, SYSCLR_WINDOWFRAME));
+            break;
+        case SS_BKGNDFRAME:
+            Outline(hps, rect, Background(hwnd));
+            break;
+        case SS_HALFTONEFRAME:
+            Outline(hps, rect, SysColor(SYSCLR_BUTTONDARK));
+            break;
+        case SS_ICON:
+        case SS_SYSICON: {
+            HPOINTER icon = state != nullptr ? state->image : 0;
+            const std::string text = TextOf(hwnd);
+            if (icon == 0 && (style & SS_KINDMASK) == SS_SYSICON && text.size() > 1 &&
+                text[0] == '#') {
+                icon = WinQuerySysPointer(HWND_DESKTOP, std::atoi(text.c_str() + 1), FALSE);
+            }
+            POINTERINFO info{};
+            BITMAPINFOHEADER header{};
+            if (icon != 0 && WinQueryPointerInfo(icon, &info) &&
+                GpiQueryBitmapParameters(info.hbmPointer, &header)) {
+                const LONG cx = header.cx;
+                const LONG cy = header.cy / 2;
+                WinDrawPointer(hps, (rect.xRight - cx) / 2, (rect.yTop - cy) / 2, icon, DP_NORMAL);
+            }
+            break;
+        }
+        case SS_BITMAP: {
+            BITMAPINFOHEADER header{};
+            if (state != nullptr && state->image != 0 &&
+                GpiQueryBitmapParameters(state->image, &header)) {
+                POINTL at{0, rect.yTop - header.cy};
+                WinDrawBitmap(hps, state->image, nullptr, &at, 0, 0, DBM_NORMAL);
+            }
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -142,6 +260,9 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_ENABLE:
             WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        case WM_PAINT:
+            PaintStatic(hwnd);
             return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

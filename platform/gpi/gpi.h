@@ -10,11 +10,6 @@
 
 using HMF = LHANDLE;
 
-struct SIZEL {
-    LONG cx;
-    LONG cy;
-};
-using PSIZEL = SIZEL*;
 
 // Bitmap headers: the first form (cbFix 12) and the second (cbFix 16 to 64: a prefix of it).
 struct BITMAPINFOHEADER {

@@ -358,8 +358,16 @@ void ReportPositionChange(HWND hwnd, const SWP* changed) {
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_SETWINDOWPARAMS:
-            return SetParams(hwnd, static_cast<const WNDPARAMS*>(mp1));
+        case WM_SETWINDOWPARAMS: {
+            // A new text is shown at once.
+            MRESULT result = SetParams(hwnd, static_cast<const WNDPARAMS*>(mp1));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return result;
+        }
+        case WM_PRESPARAMCHANGED:
+        case WM_ENABLE:
+            WinInvalidateRect(hwnd, nullptr, TRUE);
+            return nullptr;
         case WM_QUERYWINDOWPARAMS:
             return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
         case WM_WINDOWPOSCHANGED:

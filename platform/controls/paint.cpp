@@ -1,0 +1,97 @@
+// Painting helpers of the standard controls.
+#include "platform/controls/paint.h"
+
+#include <cstring>
+
+#include "platform/gpi/drawing.h"
+#include "platform/gpi/gpi.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform::controls {
+
+PaintScope::PaintScope(HWND hwnd) : hps_(WinBeginPaint(hwnd, 0, nullptr)) {
+    WinQueryWindowRect(hwnd, &rect_);
+    GpiCreateLogColorTable(hps_, 0, LCOLF_RGB, 0, 0, nullptr);
+}
+
+PaintScope::~PaintScope() {
+    WinEndPaint(hps_);
+}
+
+ULONG SysColor(LONG sysColor) {
+    return static_cast<ULONG>(WinQuerySysColor(HWND_DESKTOP, sysColor, 0)) & 0xFFFFFF;
+}
+
+ULONG PresColor(HWND hwnd, ULONG id, ULONG indexId, LONG sysColor) {
+    ULONG found = 0;
+    ULONG value = 0;
+    if (WinQueryPresParam(hwnd, id, indexId, &found, sizeof value, &value, QPF_ID2COLORINDEX) ==
+        sizeof value) {
+        return value & 0xFFFFFF;
+    }
+    return SysColor(sysColor);
+}
+
+void Fill(HPS hps, const RECTL& r, ULONG rgb) {
+    RECTL copy = r;
+    WinFillRect(hps, &copy, static_cast<LONG>(rgb));
+}
+
+void Outline(HPS hps, const RECTL& r, ULONG rgb) {
+    Fill(hps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, rgb);
+    Fill(hps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, rgb);
+    Fill(hps, RECTL{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, rgb);
+    Fill(hps, RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, rgb);
+}
+
+void Bevel(HPS hps, const RECTL& r, bool raised, LONG width) {
+    const ULONG light = SysColor(SYSCLR_BUTTONLIGHT);
+    const ULONG dark = SysColor(SYSCLR_BUTTONDARK);
+    const ULONG topLeft = raised ? light : dark;
+    const ULONG bottomRight = raised ? dark : light;
+    for (LONG i = 0; i < width; ++i) {
+        const RECTL b = Inset(r, i);
+        Fill(hps, RECTL{b.xLeft, b.yTop - 1, b.xRight, b.yTop}, topLeft);
+        Fill(hps, RECTL{b.xLeft, b.yBottom, b.xLeft + 1, b.yTop}, topLeft);
+        Fill(hps, RECTL{b.xLeft + 1, b.yBottom, b.xRight, b.yBottom + 1}, bottomRight);
+        Fill(hps, RECTL{b.xRight - 1, b.yBottom, b.xRight, b.yTop - 1}, bottomRight);
+    }
+}
+
+void FocusFrame(HPS hps, const RECTL& r, ULONG rgb) {
+    GpiSetColor(hps, static_cast<LONG>(rgb));
+    for (LONG x = r.xLeft; x < r.xRight; x += 2) {
+        POINTL bottom{x, r.yBottom};
+        POINTL top{x, r.yTop - 1};
+        GpiSetPel(hps, &bottom);
+        GpiSetPel(hps, &top);
+    }
+    for (LONG y = r.yBottom; y < r.yTop; y += 2) {
+        POINTL left{r.xLeft, y};
+        POINTL right{r.xRight - 1, y};
+        GpiSetPel(hps, &left);
+        GpiSetPel(hps, &right);
+    }
+}
+
+RECTL Inset(const RECTL& r, LONG by) {
+    return RECTL{r.xLeft + by, r.yBottom + by, r.xRight - by, r.yTop - by};
+}
+
+void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled) {
+    if (text == nullptr || *text == '\0') {
+        return;
+    }
+    const ULONG color = disabled ? SysColor(SYSCLR_MENUDISABLEDTEXT) : rgb;
+    WinDrawText(hps, -1, text, &r, static_cast<LONG>(color), 0, flags & ~DT_ERASERECT);
+}
+
+SIZEL TextExtent(HWND hwnd, const char* text, bool mnemonic) {
+    const HPS hps = WinGetPS(hwnd);
+    RECTL r{0, 0, 0x7FFF, 0x7FFF};
+    WinDrawText(hps, -1, text, &r, 0, 0, DT_QUERYEXTENT | (mnemonic ? DT_MNEMONIC : 0));
+    WinReleasePS(hps);
+    return SIZEL{r.xRight - r.xLeft, r.yTop - r.yBottom};
+}
+
+}  // namespace pevrold::platform::controls

@@ -1,0 +1,44 @@
+// What the standard controls paint with: a painting session in RGB colours, presentation-
+// parameter colours with their system defaults, and the PM look's bevels, frames and focus marks.
+#pragma once
+
+#include "platform/base/types.h"
+
+namespace pevrold::platform::controls {
+
+// WinBeginPaint to WinEndPaint, with the space switched to RGB colours. rect is the whole
+// window.
+class PaintScope {
+  public:
+    explicit PaintScope(HWND hwnd);
+    ~PaintScope();
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HPS hps() const { return hps_; }
+    const RECTL& rect() const { return rect_; }
+
+  private:
+    HPS hps_;
+    RECTL rect_{};
+};
+
+// A colour of the window's presentation parameters (id as RGB or indexId as an index, inherited
+// from its parents), or the system colour sysColor (SYSCLR_*).
+ULONG PresColor(HWND hwnd, ULONG id, ULONG indexId, LONG sysColor);
+ULONG SysColor(LONG sysColor);
+
+void Fill(HPS hps, const RECTL& r, ULONG rgb);
+// A one-pel outline just inside r.
+void Outline(HPS hps, const RECTL& r, ULONG rgb);
+// Raised (light top and left, dark bottom and right) or sunken, width pels wide, inside r.
+void Bevel(HPS hps, const RECTL& r, bool raised, LONG width = 1);
+// The dotted rectangle of the focus, just inside r.
+void FocusFrame(HPS hps, const RECTL& r, ULONG rgb);
+RECTL Inset(const RECTL& r, LONG by);
+
+// One line of text in r with the DT_* flags, in rgb (greyed when disabled is set).
+void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled = false);
+// The width and height the text takes in the window's font.
+SIZEL TextExtent(HWND hwnd, const char* text, bool mnemonic);
+
+}  // namespace pevrold::platform::controls

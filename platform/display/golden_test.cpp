@@ -1,0 +1,93 @@
+// Golden images of the control demo, rendered headless and compared pel for pel.
+//
+// A mismatch writes the rendering beside the golden image as <name>.actual.png. After a change
+// of the look, PEVROLD_UPDATE_GOLDEN=1 writes the golden images anew; look at them before
+// committing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/display/demo/demo_dialog.h"
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/queue_test.h"
+
+namespace {
+
+using namespace pevrold::platform;
+
+class GoldenTest : public pevrold::platform::testing::MessageQueueTest {
+  protected:
+    // Renders the demo after the script given and compares the dialog with the golden image.
+    void ExpectGolden(const std::string& name, const std::function<void(HWND)>& script) {
+        const HWND dialog = demo::LoadDemoDialog();
+        ASSERT_NE(dialog, 0u);
+        script(dialog);
+        Image actual;
+        display_.Do([&] { actual = display_.Capture(dialog); });
+        WinProcessDlg(dialog);
+        WinDestroyWindow(dialog);
+        Compare(name, actual);
+    }
+
+    void Compare(const std::string& name, const Image& actual) {
+        const std::string golden = std::string(PEVROLD_GOLDEN_DIR) + "/" + name + ".png";
+        if (std::getenv("PEVROLD_UPDATE_GOLDEN") != nullptr) {
+            ASSERT_TRUE(WritePng(golden, actual));
+            return;
+        }
+        Image expected;
+        std::string error;
+        ASSERT_TRUE(ReadPng(golden, expected, &error)) << golden << ": " << error;
+        if (expected == actual) {
+            return;
+        }
+        const std::string written = std::string(PEVROLD_GOLDEN_DIR) + "/" + name + ".actual.png";
+        WritePng(written, actual);
+        long differing = 0;
+        if (expected.width == actual.width && expected.height == actual.height) {
+            for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+                differing += expected.pixels[i] != actual.pixels[i] ? 1 : 0;
+            }
+        }
+        ADD_FAILURE() << name << " differs from its golden image (" << expected.width << "x"
+                      << expected.height << " expected, " << actual.width << "x" << actual.height
+                      << " rendered, " << differing << " pels differ); see " << written;
+    }
+
+    POINTL CentreOf(HWND dialog, ULONG id) {
+        const HWND control = WinWindowFromID(dialog, id);
+        SWP swp{};
+        WinQueryWindowPos(control, &swp);
+        POINTL centre{swp.cx / 2, swp.cy / 2};
+        WinMapWindowPoints(control, HWND_DESKTOP, &centre, 1);
+        return centre;
+    }
+
+    HeadlessDisplay display_;
+};
+
+TEST_F(GoldenTest, DemoAtStart) {
+    ExpectGolden("demo_start", [](HWND) {});
+}
+
+TEST_F(GoldenTest, DemoTypedAndFocusOnCheckBox) {
+    ExpectGolden("demo_typed", [&](HWND) {
+        display_.Type("Hello");
+        display_.Key(VK_TAB);
+        display_.Type(" ");  // unchecks "Checked"
+    });
+}
+
+TEST_F(GoldenTest, DemoButtonHeldDown) {
+    ExpectGolden("demo_pressed", [&](HWND dialog) {
+        display_.Do([&, dialog] {
+            const POINTL copy = CentreOf(dialog, demo::kCopy);
+            display_.Press(copy.x, copy.y);
+        });
+    });
+}
+
+}  // namespace
