@@ -1,11 +1,16 @@
 // The button: push buttons (default or not), check boxes, radio buttons and 3-state boxes, each
 // plain or automatic, and user buttons; with an image (BS_BITMAP, BS_ICON) from their control data.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/wm.h"
 
@@ -17,6 +22,7 @@ struct ButtonState {
     bool hilite = false;
     bool tracking = false;  // button 1 went down on it
     LHANDLE image = 0;
+    bool ownsImage = false;  // loaded from the "#id" text, deleted with the button
 };
 
 ButtonState* StateOf(HWND hwnd) {
@@ -125,6 +131,159 @@ void SetHilite(HWND hwnd, bool on) {
     }
 }
 
+std::string TextOf(HWND hwnd) {
+    char text[256] = {};
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return text;
+}
+
+// A bitmap button without an image in its control data shows the bitmap its text names: "#" and
+// a resource number of the program file.
+LHANDLE ImageOf(HWND hwnd, ButtonState& state, ULONG style) {
+    if (state.image == 0 && (style & (BS_BITMAP | BS_ICON)) != 0) {
+        const std::string text = TextOf(hwnd);
+        if (text.size() > 1 && text[0] == '#') {
+            const auto id = static_cast<ULONG>(std::strtoul(text.c_str() + 1, nullptr, 10));
+            if (style & BS_ICON) {
+                state.image = WinLoadPointer(HWND_DESKTOP, 0, id);
+            } else {
+                const HPS hps = WinGetPS(HWND_DESKTOP);
+                state.image = GpiLoadBitmap(hps, 0, id, 0, 0);
+                WinReleasePS(hps);
+            }
+            state.ownsImage = state.image != 0;
+        }
+    }
+    return state.image;
+}
+
+// A filled disc of radius r (in pels, may be fractional) centred at (cx, cy).
+void Disc(HPS hps, double cx, double cy, double r, ULONG rgb) {
+    for (LONG y = static_cast<LONG>(std::floor(cy - r)); y <= static_cast<LONG>(std::ceil(cy + r));
+         ++y) {
+        const double dy = y + 0.5 - cy;
+        if (std::abs(dy) > r) {
+            continue;
+        }
+        const double half = std::sqrt(r * r - dy * dy);
+        const auto from = static_cast<LONG>(std::lround(cx - half));
+        const auto to = static_cast<LONG>(std::lround(cx + half));
+        if (from < to) {
+            Fill(hps, RECTL{from, y, to, y + 1}, rgb);
+        }
+    }
+}
+
+void PaintCheckGlyph(HPS hps, const RECTL& box, ULONG kind, USHORT check, bool pressed,
+                     bool enabled) {
+    const ULONG ink = enabled ? SysColor(SYSCLR_WINDOWTEXT) : SysColor(SYSCLR_BUTTONDARK);
+    const ULONG face = pressed ? SysColor(SYSCLR_BUTTONMIDDLE) : SysColor(SYSCLR_ENTRYFIELD);
+    const LONG size = box.xRight - box.xLeft;
+    if (IsRadio(kind)) {
+        const double c = size / 2.0;
+        Disc(hps, box.xLeft + c, box.yBottom + c, c, SysColor(SYSCLR_BUTTONDARK));
+        Disc(hps, box.xLeft + c + 0.5, box.yBottom + c - 0.5, c - 1, SysColor(SYSCLR_BUTTONLIGHT));
+        Disc(hps, box.xLeft + c, box.yBottom + c, c - 1.5, face);
+        if (check != 0) {
+            Disc(hps, box.xLeft + c, box.yBottom + c, std::max(size / 5.0, 1.5), ink);
+        }
+        return;
+    }
+    Fill(hps, box, face);
+    Bevel(hps, box, false);
+    if (check == 2) {
+        Fill(hps, Inset(box, 3), SysColor(SYSCLR_BUTTONDARK));
+    } else if (check == 1) {
+        // A tick: down from the left third to the bottom, then up to the top right, two pels
+        // thick.
+        GpiSetColor(hps, static_cast<LONG>(ink));
+        const LONG x0 = box.xLeft + size / 4;
+        const LONG y0 = box.yBottom + size / 2;
+        const LONG x1 = box.xLeft + size * 5 / 12;
+        const LONG y1 = box.yBottom + size / 4;
+        const LONG x2 = box.xRight - size / 4;
+        const LONG y2 = box.yTop - size / 4;
+        for (LONG t = 0; t < 2; ++t) {
+            POINTL a{x0, y0 + t};
+            POINTL b{x1, y1 + t};
+            POINTL c{x2, y2 + t};
+            GpiMove(hps, &a);
+            GpiLine(hps, &b);
+            GpiLine(hps, &c);
+        }
+    }
+}
+
+void PaintButton(HWND hwnd) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const RECTL& rect = paint.rect();
+    ButtonState* state = StateOf(hwnd);
+    if (state == nullptr) {
+        return;
+    }
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const ULONG kind = style & BS_PRIMARYSTYLES;
+    const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    const bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
+    const std::string text = TextOf(hwnd);
+    const ULONG textColor = PresColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
+                                      IsPush(kind) ? SYSCLR_MENUTEXT : SYSCLR_WINDOWTEXT);
+    if (IsPush(kind) || kind == BS_USERBUTTON) {
+        RECTL face = rect;
+        if ((style & BS_DEFAULT) && !(style & BS_NOBORDER)) {
+            Outline(hps, face, SysColor(SYSCLR_BUTTONDEFAULT));
+            face = Inset(face, 1);
+        }
+        Fill(hps, face,
+             PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_BUTTONMIDDLE));
+        if (!(style & BS_NOBORDER)) {
+            Bevel(hps, face, !state->hilite, 2);
+        }
+        const LONG shift = state->hilite ? 1 : 0;
+        const RECTL inside = Offset(Inset(face, 3), shift, -shift);
+        const LHANDLE image = ImageOf(hwnd, *state, style);
+        if ((style & BS_BITMAP) && image != 0) {
+            BITMAPINFOHEADER header{};
+            GpiQueryBitmapParameters(image, &header);
+            POINTL at{(inside.xLeft + inside.xRight - header.cx) / 2,
+                      (inside.yBottom + inside.yTop - header.cy) / 2};
+            WinDrawBitmap(hps, image, nullptr, &at, 0, 0, enabled ? DBM_NORMAL : DBM_HALFTONE);
+        } else if ((style & BS_ICON) && image != 0) {
+            const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
+            const LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
+            WinDrawPointer(hps, (inside.xLeft + inside.xRight - cx) / 2,
+                           (inside.yBottom + inside.yTop - cy) / 2, image,
+                           enabled ? DP_NORMAL : DP_HALFTONED);
+        } else {
+            Text(hps, text.c_str(), inside, textColor, DT_CENTER | DT_VCENTER | DT_MNEMONIC,
+                 !enabled);
+        }
+        if (focused) {
+            FocusFrame(hps, Inset(face, 3), SysColor(SYSCLR_WINDOWTEXT));
+        }
+        return;
+    }
+    Fill(hps, rect,
+         PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_DIALOGBACKGROUND));
+    const SIZEL extent = TextExtent(hwnd, text.c_str(), true);
+    const LONG size = std::min<LONG>(std::max<LONG>(extent.cy, 10), rect.yTop - rect.yBottom);
+    const LONG bottom = (rect.yTop + rect.yBottom - size) / 2;
+    PaintCheckGlyph(hps, RECTL{rect.xLeft, bottom, rect.xLeft + size, bottom + size}, kind,
+                    state->check, state->hilite, enabled);
+    const LONG textLeft = rect.xLeft + size + size / 2;
+    Text(hps, text.c_str(), RECTL{textLeft, rect.yBottom, rect.xRight, rect.yTop}, textColor,
+         DT_LEFT | DT_VCENTER | DT_MNEMONIC, !enabled);
+    if (focused) {
+        const LONG middle = (rect.yTop + rect.yBottom) / 2;
+        FocusFrame(hps,
+                   RECTL{textLeft - 2, middle - extent.cy / 2 - 1,
+                         std::min(rect.xRight, textLeft + extent.cx + 2),
+                         middle + (extent.cy + 1) / 2 + 1},
+                   SysColor(SYSCLR_WINDOWTEXT));
+    }
+}
+
 bool MatchesMnemonic(HWND hwnd, USHORT ch) {
     char text[256];
     WinQueryWindowText(hwnd, sizeof text, text);
@@ -168,6 +327,13 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_DESTROY:
+            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->ownsImage) {
+                if (WinQueryWindowULong(hwnd, QWL_STYLE) & BS_ICON) {
+                    WinDestroyPointer(state->image);
+                } else {
+                    GpiDeleteBitmap(state->image);
+                }
+            }
             delete StateOf(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
@@ -279,6 +445,9 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ENABLE:
         case WM_SETFOCUS:
             WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        case WM_PAINT:
+            PaintButton(hwnd);
             return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

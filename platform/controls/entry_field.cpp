@@ -9,10 +9,12 @@
 
 #include "platform/controls/clipboard.h"
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/gpi.h"
+#include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -28,6 +30,7 @@ struct EntryState {
     bool insertMode = true;
     bool changed = false;    // since EM_QUERYCHANGED last asked
     bool selecting = false;  // button 1 held down
+    LONG scroll = 0;         // pels of text scrolled out on the left
 };
 
 EntryState* StateOf(HWND hwnd) {
@@ -212,14 +215,127 @@ MRESULT HandleChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
-// The character position under a point, with characters of the dialog font's average width.
-std::size_t PositionAt(HWND hwnd, const EntryState& s, MPARAM mp1) {
+// The pels between the window's edge and the text: the margin drawn around it with ES_MARGIN.
+LONG MarginOf(HWND hwnd) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_MARGIN) ? DialogUnitsToPelsX(2) : 1;
+}
+
+// What the field shows for its text: stars for ES_UNREADABLE.
+std::string Shown(HWND hwnd, const EntryState& s) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_UNREADABLE) ? std::string(s.text.size(), '*')
+                                                                  : s.text;
+}
+
+// Where the text starts, in window coordinates: aligned by ES_CENTER or ES_RIGHT when it fits,
+// otherwise scrolled so that the caret shows.
+LONG TextOrigin(HWND hwnd, EntryState& s, const std::vector<LONG>& widths) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const LONG margin = MarginOf(hwnd);
+    const LONG room = std::max<LONG>(rect.xRight - 2 * margin, 1);
+    const LONG width = widths.back();
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if (width <= room) {
+        s.scroll = 0;
+        if (style & ES_RIGHT) {
+            return margin + room - width;
+        }
+        if (style & ES_CENTER) {
+            return margin + (room - width) / 2;
+        }
+        return margin;
+    }
+    const LONG caretX = widths[std::min(s.caret, widths.size() - 1)];
+    if (caretX - s.scroll > room - 1) {
+        s.scroll = caretX - room + 1;
+    }
+    if (caretX < s.scroll) {
+        s.scroll = caretX;
+    }
+    s.scroll = std::clamp<LONG>(s.scroll, 0, std::max<LONG>(width - room + 1, 0));
+    return margin - s.scroll;
+}
+
+// The character position nearest a point.
+std::size_t PositionAt(HWND hwnd, EntryState& s, MPARAM mp1) {
     const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
-    const LONG margin =
-        (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_MARGIN) ? DialogUnitsToPelsX(2) : 0;
-    const LONG width = std::max<LONG>(DialogUnitsToPelsX(4), 1);
-    const LONG index = (x - margin + width / 2) / width;
-    return static_cast<std::size_t>(std::clamp<LONG>(index, 0, static_cast<LONG>(s.text.size())));
+    const std::vector<LONG> widths = PrefixWidths(hwnd, Shown(hwnd, s));
+    const LONG origin = TextOrigin(hwnd, s, widths);
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (std::abs(origin + widths[i] - x) < std::abs(origin + widths[best] - x)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+void PaintEntryField(HWND hwnd, EntryState& s) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const RECTL& rect = paint.rect();
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    const bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
+    const ULONG background =
+        PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_ENTRYFIELD);
+    Fill(hps, rect, background);
+    if (style & ES_MARGIN) {
+        Bevel(hps, rect, false);
+    }
+    const std::string shown = Shown(hwnd, s);
+    const std::vector<LONG> widths = PrefixWidths(hwnd, shown);
+    const LONG origin = TextOrigin(hwnd, s, widths);
+    const LONG margin = MarginOf(hwnd);
+    const RECTL inside{margin, margin, rect.xRight - margin, rect.yTop - margin};
+    // Painting stays inside the margin: the text is drawn piece by piece, clipped by hand.
+    const ULONG foreground =
+        enabled ? PresColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, SYSCLR_WINDOWTEXT)
+                : SysColor(SYSCLR_MENUDISABLEDTEXT);
+    const std::size_t from = SelectionStart(s);
+    const std::size_t to = focused ? SelectionEnd(s) : from;
+    const LONG lineHeight = LineHeight(hwnd);
+    const LONG bottom = (rect.yTop - lineHeight) / 2;
+    auto piece = [&](std::size_t a, std::size_t b, ULONG fg, bool selected) {
+        if (a >= b) {
+            return;
+        }
+        RECTL where{origin + widths[a], bottom, origin + widths[b], bottom + lineHeight};
+        if (selected) {
+            Fill(hps, gpi::Intersection(where, inside), SysColor(SYSCLR_HILITEBACKGROUND));
+        }
+        // Characters only partly inside are left out rather than drawn over the margin.
+        std::size_t first = a;
+        while (first < b && origin + widths[first] < inside.xLeft) {
+            ++first;
+        }
+        std::size_t last = b;
+        while (last > first && origin + widths[last] > inside.xRight) {
+            --last;
+        }
+        if (first < last) {
+            RECTL textRect{origin + widths[first], bottom, origin + widths[last] + 1,
+                           bottom + lineHeight};
+            WinDrawText(hps, static_cast<LONG>(last - first), shown.data() + first, &textRect,
+                        static_cast<LONG>(fg), 0, DT_LEFT | DT_BOTTOM);
+        }
+    };
+    piece(0, from, foreground, false);
+    piece(from, to, SysColor(SYSCLR_HILITEFOREGROUND), true);
+    piece(to, shown.size(), foreground, false);
+    if (focused && enabled) {
+        const LONG x = origin + widths[std::min(s.caret, shown.size())];
+        const LONG caretWidth = s.insertMode || s.caret >= shown.size()
+                                    ? std::max<LONG>(1, lineHeight / 12)
+                                    : widths[s.caret + 1] - widths[s.caret];
+        RECTL caret{x, bottom, x + caretWidth, bottom + lineHeight};
+        if (s.insertMode || s.caret >= shown.size()) {
+            Fill(hps, gpi::Intersection(caret, inside), foreground);
+        } else {
+            // Overtype: the character under the caret shown inverted.
+            WinInvertRect(hps, &caret);
+        }
+    }
 }
 
 MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
@@ -392,6 +508,12 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ENABLE:
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return nullptr;
+        case WM_PAINT:
+            if (s != nullptr) {
+                PaintEntryField(hwnd, *s);
+                return nullptr;
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -78,12 +78,36 @@ RECTL Inset(const RECTL& r, LONG by) {
     return RECTL{r.xLeft + by, r.yBottom + by, r.xRight - by, r.yTop - by};
 }
 
+RECTL Offset(const RECTL& r, LONG dx, LONG dy) {
+    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+}
+
 void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled) {
     if (text == nullptr || *text == '\0') {
         return;
     }
     const ULONG color = disabled ? SysColor(SYSCLR_MENUDISABLEDTEXT) : rgb;
     WinDrawText(hps, -1, text, &r, static_cast<LONG>(color), 0, flags & ~DT_ERASERECT);
+}
+
+std::vector<LONG> PrefixWidths(HWND hwnd, const std::string& text) {
+    std::vector<LONG> widths(text.size() + 1, 0);
+    const HPS hps = WinGetPS(hwnd);
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        POINTL box[TXTBOX_COUNT] = {};
+        GpiQueryTextBox(hps, static_cast<LONG>(i), text.data(), TXTBOX_COUNT, box);
+        widths[i] = box[TXTBOX_CONCAT].x;
+    }
+    WinReleasePS(hps);
+    return widths;
+}
+
+LONG LineHeight(HWND hwnd) {
+    const HPS hps = WinGetPS(hwnd);
+    POINTL box[TXTBOX_COUNT] = {};
+    GpiQueryTextBox(hps, 1, "X", TXTBOX_COUNT, box);
+    WinReleasePS(hps);
+    return box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y;
 }
 
 SIZEL TextExtent(HWND hwnd, const char* text, bool mnemonic) {

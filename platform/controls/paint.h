@@ -2,6 +2,9 @@
 // parameter colours with their system defaults, and the PM look's bevels, frames and focus marks.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/base/types.h"
 
 namespace pevrold::platform::controls {
@@ -35,9 +38,15 @@ void Bevel(HPS hps, const RECTL& r, bool raised, LONG width = 1);
 // The dotted rectangle of the focus, just inside r.
 void FocusFrame(HPS hps, const RECTL& r, ULONG rgb);
 RECTL Inset(const RECTL& r, LONG by);
+RECTL Offset(const RECTL& r, LONG dx, LONG dy);
 
 // One line of text in r with the DT_* flags, in rgb (greyed when disabled is set).
 void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled = false);
+// The pen position after each prefix of the text in the window's font: widths[i] is the width of
+// the first i characters (widths has size() + 1 entries).
+std::vector<LONG> PrefixWidths(HWND hwnd, const std::string& text);
+// The height of a line of text in the window's font (ascent and descent).
+LONG LineHeight(HWND hwnd);
 // The width and height the text takes in the window's font.
 SIZEL TextExtent(HWND hwnd, const char* text, bool mnemonic);
 

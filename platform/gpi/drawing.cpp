@@ -329,6 +329,23 @@ BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
     return TRUE;
 }
 
+BOOL WinInvertRect(HPS hps, PRECTL prcl) {
+    SpaceView view;
+    if (prcl == nullptr || !TakeView(hps, view)) {
+        return FALSE;
+    }
+    const RECTL rect = *prcl;
+    DrawOn(hps, [&](Canvas& canvas, Objects&) {
+        const RECTL visible = Intersection(rect, canvas.ClipBounds());
+        for (LONG y = visible.yBottom; y < visible.yTop; ++y) {
+            for (LONG x = visible.xLeft; x < visible.xRight; ++x) {
+                canvas.Put(x, y, ~canvas.Get(x, y) & 0xFFFFFF);
+            }
+        }
+    });
+    return TRUE;
+}
+
 BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore,
                    LONG clrBack, ULONG fl) {
     SpaceView view;

@@ -85,6 +85,8 @@ LONG GpiQueryPel(HPS hps, PPOINTL pptlPoint);
 // Fills everything the space may draw with its background colour.
 BOOL GpiErase(HPS hps);
 BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
+// Inverts every pel of the rectangle.
+BOOL WinInvertRect(HPS hps, PRECTL prcl);
 
 // Text with its baseline starting at the point; the point after it becomes current.
 LONG GpiCharStringAt(HPS hps, PPOINTL pptlPoint, LONG lCount, PCCH pchString);
