@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/wm.h"
@@ -18,12 +19,53 @@ HWND List(HWND hwnd) {
     return WinWindowFromID(hwnd, CBID_LIST);
 }
 
-// The entry field along the top, the list in the rest.
+bool HasButton(HWND hwnd) {
+    return (WinQueryWindowULong(hwnd, QWL_STYLE) & CBS_SIMPLE) == 0;
+}
+
+// The button that shows the list, right of the entry field (none for CBS_SIMPLE).
+RECTL ButtonRect(HWND hwnd) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    if (!HasButton(hwnd)) {
+        return RECTL{rect.xRight, rect.yTop, rect.xRight, rect.yTop};
+    }
+    const LONG editHeight = std::min<LONG>(DialogUnitsToPelsY(12), rect.yTop);
+    const LONG width = std::min<LONG>(WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL), rect.xRight);
+    return RECTL{rect.xRight - width, rect.yTop - editHeight, rect.xRight, rect.yTop};
+}
+
+void PaintComboBox(HWND hwnd) {
+    PaintScope paint(hwnd);
+    Fill(paint.hps(), paint.rect(),
+         PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_DIALOGBACKGROUND));
+    if (!HasButton(hwnd)) {
+        return;
+    }
+    const RECTL button = ButtonRect(hwnd);
+    const bool down = WinIsWindowVisible(List(hwnd)) != FALSE;
+    Fill(paint.hps(), button, SysColor(SYSCLR_BUTTONMIDDLE));
+    Bevel(paint.hps(), button, !down, 2);
+    // A down-pointing triangle in the middle.
+    const LONG w = button.xRight - button.xLeft;
+    const LONG size = std::max<LONG>(w / 4, 2);
+    const LONG cx = button.xLeft + w / 2;
+    const LONG cy = (button.yBottom + button.yTop) / 2 - size / 2;
+    const ULONG ink =
+        WinIsWindowEnabled(hwnd) ? SysColor(SYSCLR_WINDOWTEXT) : SysColor(SYSCLR_BUTTONDARK);
+    for (LONG i = 0; i < size; ++i) {
+        Fill(paint.hps(), RECTL{cx - i, cy + i, cx + i + 1, cy + i + 1}, ink);
+    }
+}
+
+// The entry field along the top (beside the button), the list in the rest.
 void Layout(HWND hwnd) {
     RECTL rect{};
     WinQueryWindowRect(hwnd, &rect);
     const LONG editHeight = std::min<LONG>(DialogUnitsToPelsY(12), rect.yTop);
-    WinSetWindowPos(Edit(hwnd), 0, 0, rect.yTop - editHeight, rect.xRight, editHeight,
+    const RECTL button = ButtonRect(hwnd);
+    WinSetWindowPos(Edit(hwnd), 0, 0, rect.yTop - editHeight,
+                    HasButton(hwnd) ? button.xLeft : rect.xRight, editHeight,
                     SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
     WinSetWindowPos(List(hwnd), 0, 0, 0, rect.xRight, rect.yTop - editHeight,
                     SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
@@ -35,6 +77,8 @@ void ShowList(HWND hwnd, bool show) {
     }
     if (WinIsWindowVisible(List(hwnd)) != (show ? TRUE : FALSE)) {
         WinShowWindow(List(hwnd), show ? TRUE : FALSE);
+        RECTL button = ButtonRect(hwnd);
+        WinInvalidateRect(hwnd, &button, FALSE);
         if (show) {
             NotifyOwner(hwnd, CBN_SHOWLIST);
         }
@@ -121,6 +165,20 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return reinterpret_cast<MRESULT>(TRUE);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
+        case WM_PAINT:
+            PaintComboBox(hwnd);
+            return nullptr;
+        case WM_BUTTON1DOWN: {
+            // The button shows or hides the list.
+            WinDefWindowProc(hwnd, msg, mp1, mp2);
+            const RECTL button = ButtonRect(hwnd);
+            POINTL at{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+            if (WinPtInRect(0, const_cast<RECTL*>(&button), &at)) {
+                WinSetFocus(HWND_DESKTOP, Edit(hwnd));
+                ShowList(hwnd, !WinIsWindowVisible(List(hwnd)));
+            }
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

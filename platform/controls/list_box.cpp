@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/wm/wm.h"
 
@@ -133,14 +134,117 @@ SHORT Search(const ListState& s, USHORT flags, SHORT start, const char* text) {
     return LIT_NONE;
 }
 
-// The item under a point: items run down from the top, one line of the dialog font each.
-long ItemAt(HWND hwnd, const ListState& s, MPARAM mp1) {
+// The list box's parts: a border, the items running down from the top, one line of its font
+// each, and a vertical scroll bar on the right.
+struct ListLayout {
+    RECTL items;
+    RECTL scrollBar;
+    LONG line;
+    long visible;  // whole lines that fit
+};
+
+ListLayout LayoutOf(HWND hwnd) {
     RECTL rect{};
     WinQueryWindowRect(hwnd, &rect);
+    const LONG bar = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+    ListLayout layout{};
+    layout.items = RECTL{2, 2, std::max<LONG>(rect.xRight - 2 - bar, 2), rect.yTop - 2};
+    layout.scrollBar = RECTL{layout.items.xRight, 2, rect.xRight - 2, rect.yTop - 2};
+    layout.line = std::max<LONG>(LineHeight(hwnd), 1);
+    layout.visible = std::max<long>((layout.items.yTop - layout.items.yBottom) / layout.line, 1);
+    return layout;
+}
+
+long LastTop(const ListState& s, const ListLayout& layout) {
+    return std::max<long>(static_cast<long>(s.items.size()) - layout.visible, 0);
+}
+
+// Scrolls so that the cursor's item shows.
+void ShowCursor(HWND hwnd, ListState& s) {
+    const ListLayout layout = LayoutOf(hwnd);
+    if (s.cursor < s.top) {
+        s.top = s.cursor;
+    } else if (s.cursor >= s.top + layout.visible) {
+        s.top = s.cursor - layout.visible + 1;
+    }
+    s.top = std::clamp<long>(s.top, 0, LastTop(s, layout));
+}
+
+void ScrollTo(HWND hwnd, ListState& s, long top) {
+    const long clamped = std::clamp<long>(top, 0, LastTop(s, LayoutOf(hwnd)));
+    if (clamped != s.top) {
+        s.top = clamped;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+    }
+}
+
+long ItemAt(HWND hwnd, const ListState& s, MPARAM mp1) {
+    const ListLayout layout = LayoutOf(hwnd);
     const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-    const LONG line = std::max<LONG>(DialogUnitsToPelsY(8), 1);
-    const long index = s.top + (rect.yTop - 1 - y) / line;
+    if (y >= layout.items.yTop) {
+        return LIT_NONE;
+    }
+    const long index = s.top + (layout.items.yTop - 1 - y) / layout.line;
     return Valid(s, index) ? index : LIT_NONE;
+}
+
+void PaintListBox(HWND hwnd, ListState& s) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const ListLayout layout = LayoutOf(hwnd);
+    const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    const bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
+    Bevel(hps, paint.rect(), false);
+    Outline(hps, Inset(paint.rect(), 1), SysColor(SYSCLR_WINDOWFRAME));
+    Fill(hps, layout.items,
+         PresColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_ENTRYFIELD));
+    const ULONG text =
+        enabled ? PresColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, SYSCLR_WINDOWTEXT)
+                : SysColor(SYSCLR_MENUDISABLEDTEXT);
+    for (long i = s.top; i < static_cast<long>(s.items.size()) && i < s.top + layout.visible; ++i) {
+        const LONG top = layout.items.yTop - static_cast<LONG>(i - s.top) * layout.line;
+        const RECTL row{layout.items.xLeft, top - layout.line, layout.items.xRight, top};
+        const Item& item = s.items[static_cast<std::size_t>(i)];
+        if (item.selected) {
+            Fill(hps, row, SysColor(SYSCLR_HILITEBACKGROUND));
+        }
+        Text(hps, item.text.c_str(), RECTL{row.xLeft + 2, row.yBottom, row.xRight, row.yTop},
+             item.selected ? SysColor(SYSCLR_HILITEFOREGROUND) : text, DT_LEFT | DT_VCENTER);
+        if (focused && i == s.cursor) {
+            FocusFrame(
+                hps, row,
+                item.selected ? SysColor(SYSCLR_HILITEFOREGROUND) : SysColor(SYSCLR_WINDOWTEXT));
+        }
+    }
+    PaintScrollBar(hps, layout.scrollBar, true, s.top, 0, LastTop(s, layout), enabled);
+}
+
+// A click on the list's own scroll bar scrolls it by a line or a page.
+bool ClickScrollBar(HWND hwnd, ListState& s, MPARAM mp1) {
+    const ListLayout layout = LayoutOf(hwnd);
+    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+    if (x < layout.scrollBar.xLeft) {
+        return false;
+    }
+    const ScrollGeometry g = ScrollGeometryOf(layout.scrollBar, true, s.top, 0, LastTop(s, layout));
+    switch (ScrollPartAt(g, layout.scrollBar.yTop - 1 - y)) {
+        case ScrollPart::LineBack:
+            ScrollTo(hwnd, s, s.top - 1);
+            break;
+        case ScrollPart::LineForward:
+            ScrollTo(hwnd, s, s.top + 1);
+            break;
+        case ScrollPart::PageBack:
+            ScrollTo(hwnd, s, s.top - layout.visible);
+            break;
+        case ScrollPart::PageForward:
+            ScrollTo(hwnd, s, s.top + layout.visible);
+            break;
+        case ScrollPart::Thumb:
+            break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -257,11 +361,15 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     return WinDefWindowProc(hwnd, msg, mp1, mp2);
             }
             Select(hwnd, *s, to, true);
+            ShowCursor(hwnd, *s);
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case WM_BUTTON1DOWN: {
             WinDefWindowProc(hwnd, msg, mp1, mp2);
             WinSetFocus(HWND_DESKTOP, hwnd);
+            if (ClickScrollBar(hwnd, *s, mp1)) {
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
             const long at = ItemAt(hwnd, *s, mp1);
             if (at != LIT_NONE) {
                 const bool select =
@@ -273,6 +381,9 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SETFOCUS:
             NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
             WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
+        case WM_PAINT:
+            PaintListBox(hwnd, *s);
             return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -1,13 +1,16 @@
 // The multi-line entry field: text with line feeds, a text limit, a selection, an import/export
 // buffer, colours as colour indexes, and one level of undo.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/controls/clipboard.h"
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -27,10 +30,200 @@ struct MleState {
     bool changed = false;
     bool canUndo = false;
     std::string undoText;
+    std::size_t firstLine = 0;  // the line at the top of the window
 };
 
 MleState* StateOf(HWND hwnd) {
     return static_cast<MleState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
+}
+
+// The text as lines on the screen: each line's first character and the one after its last
+// (the line end itself, or the blank a wrap happened at, belongs to no line).
+struct VisualLine {
+    std::size_t start;
+    std::size_t end;
+};
+
+struct MleLayout {
+    RECTL text;  // where lines go, inside the border
+    LONG line;   // the height of a line
+    std::vector<VisualLine> lines;
+    std::size_t visible;  // whole lines that fit
+};
+
+MleLayout LayoutOf(HWND hwnd, const MleState& s) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const LONG border = (style & MLS_BORDER) ? 2 : 0;
+    MleLayout layout{};
+    layout.text = RECTL{border + 2, border + 1, rect.xRight - border - 2, rect.yTop - border - 1};
+    layout.line = std::max<LONG>(LineHeight(hwnd), 1);
+    layout.visible = static_cast<std::size_t>(
+        std::max<LONG>((layout.text.yTop - layout.text.yBottom) / layout.line, 1));
+    const LONG width = layout.text.xRight - layout.text.xLeft;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t newline = std::min(s.text.find('\n', start), s.text.size());
+        std::size_t from = start;
+        if (style & MLS_WORDWRAP) {
+            const std::string paragraph = s.text.substr(start, newline - start);
+            const std::vector<LONG> widths = PrefixWidths(hwnd, paragraph);
+            std::size_t lineStart = 0;
+            while (widths[paragraph.size()] - widths[lineStart] > width) {
+                // The last blank that keeps the line inside, or a cut inside a long word.
+                std::size_t cut = lineStart;
+                for (std::size_t i = lineStart + 1; i < paragraph.size(); ++i) {
+                    if (widths[i] - widths[lineStart] > width) {
+                        break;
+                    }
+                    if (paragraph[i] == ' ') {
+                        cut = i;
+                    }
+                }
+                const bool atBlank = cut != lineStart;
+                if (!atBlank) {
+                    cut = lineStart + 1;
+                    while (cut < paragraph.size() && widths[cut + 1] - widths[lineStart] <= width) {
+                        ++cut;
+                    }
+                }
+                layout.lines.push_back({start + lineStart, start + cut});
+                lineStart = atBlank ? cut + 1 : cut;
+            }
+            from = start + lineStart;
+        }
+        layout.lines.push_back({from, newline});
+        if (newline >= s.text.size()) {
+            break;
+        }
+        start = newline + 1;
+    }
+    return layout;
+}
+
+std::size_t LineOf(const MleLayout& layout, std::size_t at) {
+    for (std::size_t i = layout.lines.size(); i-- > 0;) {
+        if (layout.lines[i].start <= at) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Scrolls so that the cursor's line shows.
+void ShowCursor(MleState& s, const MleLayout& layout) {
+    const std::size_t line = LineOf(layout, s.cursor);
+    if (line < s.firstLine) {
+        s.firstLine = line;
+    } else if (line >= s.firstLine + layout.visible) {
+        s.firstLine = line - layout.visible + 1;
+    }
+    s.firstLine = std::min(s.firstLine, layout.lines.size() - 1);
+}
+
+// The character nearest x on a line.
+std::size_t NearestOnLine(HWND hwnd, const MleState& s, const VisualLine& line, LONG x) {
+    const std::vector<LONG> widths =
+        PrefixWidths(hwnd, s.text.substr(line.start, line.end - line.start));
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        if (std::abs(widths[i] - x) < std::abs(widths[best] - x)) {
+            best = i;
+        }
+    }
+    return line.start + best;
+}
+
+void PaintMle(HWND hwnd, MleState& s) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
+    const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    auto rgb = [&](LONG color) {
+        const LONG value = GpiQueryRGBColor(hps, 0, color);
+        return static_cast<ULONG>(value < 0 ? 0 : value);
+    };
+    // The colours are indexes (or system colours) of the default colour table.
+    GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_CONSECRGB, 0, 0, nullptr);
+    const ULONG back = rgb(s.backColor);
+    const ULONG text = enabled ? rgb(s.textColor) : SysColor(SYSCLR_MENUDISABLEDTEXT);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    Fill(hps, paint.rect(), back);
+    if (style & MLS_BORDER) {
+        Bevel(hps, paint.rect(), false);
+        Outline(hps, Inset(paint.rect(), 1), SysColor(SYSCLR_WINDOWFRAME));
+    }
+    const MleLayout layout = LayoutOf(hwnd, s);
+    ShowCursor(s, layout);
+    const std::size_t selFrom = focused ? std::min(s.anchor, s.cursor) : 0;
+    const std::size_t selTo = focused ? std::max(s.anchor, s.cursor) : 0;
+    for (std::size_t i = s.firstLine; i < layout.lines.size() && i < s.firstLine + layout.visible;
+         ++i) {
+        const VisualLine& line = layout.lines[i];
+        const LONG top = layout.text.yTop - static_cast<LONG>(i - s.firstLine) * layout.line;
+        const std::string content = s.text.substr(line.start, line.end - line.start);
+        const std::vector<LONG> widths = PrefixWidths(hwnd, content);
+        const std::size_t a = std::clamp(selFrom, line.start, line.end) - line.start;
+        const std::size_t b = std::clamp(selTo, line.start, line.end) - line.start;
+        if (a < b) {
+            Fill(hps,
+                 gpi::Intersection(RECTL{layout.text.xLeft + widths[a], top - layout.line,
+                                         layout.text.xLeft + widths[b], top},
+                                   layout.text),
+                 SysColor(SYSCLR_HILITEBACKGROUND));
+        }
+        auto piece = [&](std::size_t from, std::size_t to, ULONG color) {
+            if (from < to) {
+                RECTL where{layout.text.xLeft + widths[from], top - layout.line, layout.text.xRight,
+                            top};
+                WinDrawText(hps, static_cast<LONG>(to - from), content.data() + from, &where,
+                            static_cast<LONG>(color), 0, DT_LEFT | DT_TOP);
+            }
+        };
+        piece(0, a, text);
+        piece(a, b, SysColor(SYSCLR_HILITEFOREGROUND));
+        piece(b, content.size(), text);
+        if (focused && enabled && LineOf(layout, s.cursor) == i) {
+            const LONG x =
+                layout.text.xLeft + widths[std::min(s.cursor - line.start, content.size())];
+            Fill(hps, RECTL{x, top - layout.line, x + std::max<LONG>(1, layout.line / 12), top},
+                 text);
+        }
+    }
+}
+
+// Up and Down keep the pen position; Home and End go to the ends of the screen line.
+bool MoveByLine(HWND hwnd, MleState& s, USHORT vk, bool shift) {
+    const MleLayout layout = LayoutOf(hwnd, s);
+    const std::size_t line = LineOf(layout, s.cursor);
+    const VisualLine& current = layout.lines[line];
+    switch (vk) {
+        case VK_HOME:
+            s.cursor = current.start;
+            break;
+        case VK_END:
+            s.cursor = current.end;
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            if ((vk == VK_UP && line == 0) || (vk == VK_DOWN && line + 1 >= layout.lines.size())) {
+                break;
+            }
+            const std::vector<LONG> widths =
+                PrefixWidths(hwnd, s.text.substr(current.start, s.cursor - current.start));
+            s.cursor = NearestOnLine(hwnd, s, layout.lines[vk == VK_UP ? line - 1 : line + 1],
+                                     widths.back());
+            break;
+        }
+        default:
+            return false;
+    }
+    if (!shift) {
+        s.anchor = s.cursor;
+    }
+    return true;
 }
 
 bool IsReadOnly(HWND hwnd) {
@@ -123,6 +316,9 @@ MRESULT HandleChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     }
     const bool shift = (flags & KC_SHIFT) != 0;
     if (flags & KC_VIRTUALKEY) {
+        if (MoveByLine(hwnd, s, vk, shift)) {
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
         switch (vk) {
             case VK_LEFT:
                 s.cursor = s.cursor > 0 ? s.cursor - 1 : 0;
@@ -227,11 +423,34 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_MLE);
-        case WM_CHAR:
-            return HandleChar(hwnd, *s, mp1, mp2);
+        case WM_CHAR: {
+            MRESULT result = HandleChar(hwnd, *s, mp1, mp2);
+            if (result != nullptr) {
+                WinInvalidateRect(hwnd, nullptr, FALSE);  // the caret may have moved
+            }
+            return result;
+        }
         case WM_SETFOCUS:
             NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
+            WinInvalidateRect(hwnd, nullptr, FALSE);
             return nullptr;
+        case WM_PAINT:
+            PaintMle(hwnd, *s);
+            return nullptr;
+        case WM_BUTTON1DOWN: {
+            WinDefWindowProc(hwnd, msg, mp1, mp2);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            const MleLayout layout = LayoutOf(hwnd, *s);
+            const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+            const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+            const auto row = static_cast<std::size_t>(
+                std::max<LONG>((layout.text.yTop - 1 - y) / layout.line, 0));
+            const std::size_t line = std::min(s->firstLine + row, layout.lines.size() - 1);
+            s->cursor = NearestOnLine(hwnd, *s, layout.lines[line], x - layout.text.xLeft);
+            s->anchor = s->cursor;
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
         case MLM_SETTEXTLIMIT:
             s->limit = static_cast<LONG>(LONGFROMMP(mp1));
             return nullptr;  // 0: done

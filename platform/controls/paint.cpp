@@ -1,6 +1,7 @@
 // Painting helpers of the standard controls.
 #include "platform/controls/paint.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/gpi/drawing.h"
@@ -80,6 +81,85 @@ RECTL Inset(const RECTL& r, LONG by) {
 
 RECTL Offset(const RECTL& r, LONG dx, LONG dy) {
     return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+}
+
+ScrollGeometry ScrollGeometryOf(const RECTL& rect, bool vertical, LONG position, LONG first,
+                                LONG last) {
+    const LONG length = vertical ? rect.yTop - rect.yBottom : rect.xRight - rect.xLeft;
+    const LONG thickness = vertical ? rect.xRight - rect.xLeft : rect.yTop - rect.yBottom;
+    const LONG arrow = std::max<LONG>(std::min(thickness, length / 2), 0);
+    const LONG track = std::max<LONG>(length - 2 * arrow, 0);
+    const LONG thumb = std::min(track, std::max<LONG>(thickness, 8));
+    LONG offset = 0;
+    if (last > first) {
+        const LONG clamped = std::clamp(position, first, last);
+        offset = static_cast<LONG>(static_cast<long long>(track - thumb) * (clamped - first) /
+                                   (last - first));
+    }
+    return ScrollGeometry{arrow, arrow + offset, arrow + offset + thumb, length};
+}
+
+ScrollPart ScrollPartAt(const ScrollGeometry& g, LONG along) {
+    if (along < g.arrow) {
+        return ScrollPart::LineBack;
+    }
+    if (along >= g.length - g.arrow) {
+        return ScrollPart::LineForward;
+    }
+    if (along < g.thumbStart) {
+        return ScrollPart::PageBack;
+    }
+    if (along >= g.thumbEnd) {
+        return ScrollPart::PageForward;
+    }
+    return ScrollPart::Thumb;
+}
+
+namespace {
+
+// A solid triangle pointing back (left or up) or forward (right or down) inside r.
+void Arrowhead(HPS hps, const RECTL& r, bool vertical, bool forward, ULONG rgb) {
+    const LONG w = r.xRight - r.xLeft;
+    const LONG h = r.yTop - r.yBottom;
+    const LONG size = std::max<LONG>(std::min(w, h) / 4, 2);
+    const LONG cx = r.xLeft + w / 2;
+    const LONG cy = r.yBottom + h / 2;
+    for (LONG i = 0; i < size; ++i) {
+        // Row i of the triangle, from its point outwards.
+        if (vertical) {
+            const LONG y = forward ? cy - size / 2 + i : cy + size / 2 - i;
+            Fill(hps, RECTL{cx - i, y, cx + i + 1, y + 1}, rgb);
+        } else {
+            const LONG x = forward ? cx + size / 2 - i : cx - size / 2 + i;
+            Fill(hps, RECTL{x, cy - i, x + 1, cy + i + 1}, rgb);
+        }
+    }
+}
+
+}  // namespace
+
+void PaintScrollBar(HPS hps, const RECTL& rect, bool vertical, LONG position, LONG first, LONG last,
+                    bool enabled) {
+    const ScrollGeometry g = ScrollGeometryOf(rect, vertical, position, first, last);
+    // A span along the axis as a rectangle of the bar.
+    auto span = [&](LONG from, LONG to) {
+        return vertical ? RECTL{rect.xLeft, rect.yTop - to, rect.xRight, rect.yTop - from}
+                        : RECTL{rect.xLeft + from, rect.yBottom, rect.xLeft + to, rect.yTop};
+    };
+    Fill(hps, rect, SysColor(SYSCLR_SCROLLBAR));
+    const ULONG ink =
+        enabled && last > first ? SysColor(SYSCLR_WINDOWTEXT) : SysColor(SYSCLR_BUTTONDARK);
+    for (bool forward : {false, true}) {
+        const RECTL button = forward ? span(g.length - g.arrow, g.length) : span(0, g.arrow);
+        Fill(hps, button, SysColor(SYSCLR_BUTTONMIDDLE));
+        Bevel(hps, button, true);
+        Arrowhead(hps, button, vertical, forward, ink);
+    }
+    if (enabled && last > first) {
+        const RECTL thumb = span(g.thumbStart, g.thumbEnd);
+        Fill(hps, thumb, SysColor(SYSCLR_BUTTONMIDDLE));
+        Bevel(hps, thumb, true);
+    }
 }
 
 void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled) {

@@ -40,6 +40,21 @@ void FocusFrame(HPS hps, const RECTL& r, ULONG rgb);
 RECTL Inset(const RECTL& r, LONG by);
 RECTL Offset(const RECTL& r, LONG dx, LONG dy);
 
+// A scroll bar's parts along its axis (pels from the left, or from the top when vertical).
+struct ScrollGeometry {
+    LONG arrow;       // each arrow button's length
+    LONG thumbStart;  // the thumb
+    LONG thumbEnd;
+    LONG length;  // the whole bar
+};
+ScrollGeometry ScrollGeometryOf(const RECTL& rect, bool vertical, LONG position, LONG first,
+                                LONG last);
+// What lies at a point of the bar (pels along the axis, as above).
+enum class ScrollPart { LineBack, PageBack, Thumb, PageForward, LineForward };
+ScrollPart ScrollPartAt(const ScrollGeometry& g, LONG along);
+void PaintScrollBar(HPS hps, const RECTL& rect, bool vertical, LONG position, LONG first, LONG last,
+                    bool enabled);
+
 // One line of text in r with the DT_* flags, in rgb (greyed when disabled is set).
 void Text(HPS hps, const char* text, RECTL r, ULONG rgb, ULONG flags, bool disabled = false);
 // The pen position after each prefix of the text in the window's font: widths[i] is the width of

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -11,6 +12,7 @@ struct ScrollState {
     SHORT position = 0;
     SHORT first = 0;
     SHORT last = 0;
+    bool dragging = false;  // the thumb held with button 1
 };
 
 ScrollState* StateOf(HWND hwnd) {
@@ -30,14 +32,48 @@ void SetPosition(HWND hwnd, ScrollState& s, SHORT position) {
     }
 }
 
-// The owner does the scrolling and sets the position back.
-void Ask(HWND hwnd, const ScrollState& s, USHORT command) {
+// The owner does the scrolling and sets the position back. Slider commands carry the position
+// the thumb was dragged to.
+void Ask(HWND hwnd, const ScrollState&, USHORT command, SHORT position) {
     const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
     if (owner != 0) {
         WinSendMsg(owner, IsVertical(hwnd) ? WM_VSCROLL : WM_HSCROLL,
                    MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-                   MPFROM2SHORT(static_cast<USHORT>(s.position), command));
+                   MPFROM2SHORT(static_cast<USHORT>(position), command));
     }
+}
+
+void Ask(HWND hwnd, const ScrollState& s, USHORT command) {
+    Ask(hwnd, s, command, s.position);
+}
+
+// A mouse position as pels along the bar's axis (from the left, or down from the top).
+LONG AlongAxis(HWND hwnd, MPARAM mp1, RECTL& rect) {
+    WinQueryWindowRect(hwnd, &rect);
+    return IsVertical(hwnd) ? rect.yTop - 1 - static_cast<SHORT>(SHORT2FROMMP(mp1))
+                            : static_cast<SHORT>(SHORT1FROMMP(mp1));
+}
+
+ScrollPart PartAt(HWND hwnd, const ScrollState& s, MPARAM mp1) {
+    RECTL rect{};
+    const LONG along = AlongAxis(hwnd, mp1, rect);
+    return ScrollPartAt(ScrollGeometryOf(rect, IsVertical(hwnd), s.position, s.first, s.last),
+                        along);
+}
+
+// The position that puts the thumb's middle under the pointer.
+SHORT PositionAt(HWND hwnd, const ScrollState& s, MPARAM mp1) {
+    RECTL rect{};
+    const LONG along = AlongAxis(hwnd, mp1, rect);
+    const ScrollGeometry g = ScrollGeometryOf(rect, IsVertical(hwnd), s.first, s.first, s.last);
+    const LONG thumb = g.thumbEnd - g.thumbStart;
+    const LONG track = g.length - 2 * g.arrow - thumb;
+    if (track <= 0 || s.last <= s.first) {
+        return s.position;
+    }
+    const LONG offset = std::clamp<LONG>(along - g.arrow - thumb / 2, 0, track);
+    return static_cast<SHORT>(s.first +
+                              (static_cast<long>(offset) * (s.last - s.first) + track / 2) / track);
 }
 
 }  // namespace
@@ -105,19 +141,43 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case WM_BUTTON1DOWN: {
-            // A click before the middle scrolls back a page, after it forward.
             WinDefWindowProc(hwnd, msg, mp1, mp2);
-            RECTL rect{};
-            WinQueryWindowRect(hwnd, &rect);
-            const bool vertical = IsVertical(hwnd);
-            const LONG at = vertical ? static_cast<SHORT>(SHORT2FROMMP(mp1))
-                                     : static_cast<SHORT>(SHORT1FROMMP(mp1));
-            const LONG middle = vertical ? rect.yTop / 2 : rect.xRight / 2;
-            const bool back = vertical ? at > middle : at < middle;
-            Ask(hwnd, *s, back ? SB_PAGEUP : SB_PAGEDOWN);
+            const ScrollPart part = PartAt(hwnd, *s, mp1);
+            if (part == ScrollPart::Thumb) {
+                s->dragging = true;
+                WinSetCapture(HWND_DESKTOP, hwnd);
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            static constexpr USHORT kCommands[] = {SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN,
+                                                   SB_LINEDOWN};
+            Ask(hwnd, *s, kCommands[static_cast<int>(part)]);
             Ask(hwnd, *s, SB_ENDSCROLL);
             return reinterpret_cast<MRESULT>(TRUE);
         }
+        case WM_MOUSEMOVE:
+            if (s->dragging) {
+                Ask(hwnd, *s, SB_SLIDERTRACK, PositionAt(hwnd, *s, mp1));
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_BUTTON1UP:
+            if (s->dragging) {
+                s->dragging = false;
+                WinSetCapture(HWND_DESKTOP, 0);
+                Ask(hwnd, *s, SB_SLIDERPOSITION, PositionAt(hwnd, *s, mp1));
+                Ask(hwnd, *s, SB_ENDSCROLL);
+                return reinterpret_cast<MRESULT>(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: {
+            PaintScope paint(hwnd);
+            PaintScrollBar(paint.hps(), paint.rect(), IsVertical(hwnd), s->position, s->first,
+                           s->last, WinIsWindowEnabled(hwnd) != FALSE);
+            return nullptr;
+        }
+        case WM_ENABLE:
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
