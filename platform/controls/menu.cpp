@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/wm.h"
@@ -73,7 +74,7 @@ MenuEntry* Find(MenuState& s, USHORT id, bool submenus) {
                : nullptr;
 }
 
-void Fill(const MenuEntry& entry, SHORT position, MENUITEM& item) {
+void FillItem(const MenuEntry& entry, SHORT position, MENUITEM& item) {
     item = MENUITEM{position, entry.style, entry.attribute, entry.id, 0, entry.handle};
 }
 
@@ -91,6 +92,101 @@ void Command(HWND hwnd, const MenuEntry& entry, bool byPointer) {
 
 MRESULT Bool(bool value) {
     return reinterpret_cast<MRESULT>(value ? TRUE : FALSE);
+}
+
+// The frame controls made of menus show their items as buttons: the system menu and the
+// minimise and maximise buttons.
+bool IsFrameButtonRow(HWND hwnd) {
+    const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
+    return id == FID_SYSMENU || id == FID_MINMAX;
+}
+
+// Where each item of a menu bar lies, left to right.
+std::vector<RECTL> ItemRects(HWND hwnd, const MenuState& s) {
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    std::vector<RECTL> rects;
+    LONG x = 0;
+    for (const MenuEntry& entry : s.items) {
+        LONG width = rect.yTop;  // square buttons
+        if (!IsFrameButtonRow(hwnd)) {
+            width = TextExtent(hwnd, entry.text.c_str(), true).cx + 12;
+        }
+        rects.push_back(RECTL{x, 0, x + width, rect.yTop});
+        x += width;
+    }
+    return rects;
+}
+
+// The glyph of a frame button: a bar for the system menu, a small square for minimise, a
+// large one for maximise, two for restore.
+void PaintFrameButton(HPS hps, const RECTL& r, USHORT id, bool pressed) {
+    Fill(hps, r, SysColor(SYSCLR_BUTTONMIDDLE));
+    Bevel(hps, r, !pressed);
+    const ULONG ink = SysColor(SYSCLR_WINDOWTEXT);
+    const LONG w = r.xRight - r.xLeft;
+    const LONG h = r.yTop - r.yBottom;
+    const LONG cx = r.xLeft + w / 2;
+    const LONG cy = r.yBottom + h / 2;
+    const LONG unit = std::max<LONG>(w / 6, 2);
+    switch (id) {
+        case SC_MINIMIZE:
+            Fill(hps, RECTL{cx - unit / 2, cy - unit / 2, cx + unit / 2 + 1, cy + unit / 2 + 1},
+                 ink);
+            break;
+        case SC_MAXIMIZE:
+            Outline(hps, RECTL{cx - 2 * unit, cy - 2 * unit, cx + 2 * unit, cy + 2 * unit}, ink);
+            Fill(hps, RECTL{cx - 2 * unit, cy + 2 * unit - 2, cx + 2 * unit, cy + 2 * unit}, ink);
+            break;
+        case SC_RESTORE:
+            Outline(hps, RECTL{cx - 2 * unit, cy - 2 * unit, cx + unit, cy + unit}, ink);
+            Outline(hps, RECTL{cx - unit, cy - unit, cx + 2 * unit, cy + 2 * unit}, ink);
+            break;
+        default:  // the system menu
+            Fill(hps, RECTL{cx - 2 * unit, cy - unit / 2, cx + 2 * unit, cy + unit / 2 + 1}, ink);
+            break;
+    }
+}
+
+void PaintMenu(HWND hwnd, const MenuState& s) {
+    PaintScope paint(hwnd);
+    const HPS hps = paint.hps();
+    const std::vector<RECTL> rects = ItemRects(hwnd, s);
+    const bool buttons = IsFrameButtonRow(hwnd);
+    if (!buttons) {
+        Fill(hps, paint.rect(), SysColor(SYSCLR_MENU));
+    }
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const MenuEntry& entry = s.items[i];
+        const bool hilited = (entry.attribute & MIA_HILITED) != 0;
+        if (buttons) {
+            PaintFrameButton(hps, rects[i], entry.id, hilited);
+            continue;
+        }
+        if (hilited) {
+            Fill(hps, rects[i], SysColor(SYSCLR_MENUHILITEBGND));
+        }
+        Text(hps, entry.text.c_str(), rects[i],
+             hilited ? SysColor(SYSCLR_MENUHILITE) : SysColor(SYSCLR_MENUTEXT),
+             DT_CENTER | DT_VCENTER | DT_MNEMONIC, (entry.attribute & MIA_DISABLED) != 0);
+    }
+}
+
+// A click on an item without a submenu sends its command to the menu's owner: WM_SYSCOMMAND
+// for system commands, WM_COMMAND for the rest.
+void ClickItem(HWND hwnd, const MenuState& s, MPARAM mp1) {
+    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    const std::vector<RECTL> rects = ItemRects(hwnd, s);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const MenuEntry& entry = s.items[i];
+        if (x < rects[i].xLeft || x >= rects[i].xRight || (entry.attribute & MIA_DISABLED) ||
+            !entry.submenu.empty()) {
+            continue;
+        }
+        const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+        WinPostMsg(owner, (entry.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND,
+                   MPFROMSHORT(entry.id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+    }
 }
 
 }  // namespace
@@ -158,7 +254,7 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (item == nullptr || !Locate(s->items, id, submenus, list, position)) {
                 return Bool(false);
             }
-            Fill((*list)[static_cast<std::size_t>(position)], position, *item);
+            FillItem((*list)[static_cast<std::size_t>(position)], position, *item);
             s->lastList = list;
             s->lastPosition = position;
             return Bool(true);
@@ -265,6 +361,13 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_MENU);
+        case WM_PAINT:
+            PaintMenu(hwnd, *s);
+            return nullptr;
+        case WM_BUTTON1DOWN:
+            WinDefWindowProc(hwnd, msg, mp1, mp2);
+            ClickItem(hwnd, *s, mp1);
+            return Bool(true);
         case WM_MATCHMNEMONIC: {
             for (const MenuEntry& entry : s->items) {
                 if (TextHasMnemonic(entry.text.c_str(), SHORT1FROMMP(mp1))) {

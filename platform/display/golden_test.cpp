@@ -83,10 +83,8 @@ TEST_F(GoldenTest, DemoTypedAndFocusOnCheckBox) {
 
 TEST_F(GoldenTest, DemoButtonHeldDown) {
     ExpectGolden("demo_pressed", [&](HWND dialog) {
-        display_.Do([&, dialog] {
-            const POINTL copy = CentreOf(dialog, demo::kCopy);
-            display_.Press(copy.x, copy.y);
-        });
+        const POINTL copy = CentreOf(dialog, demo::kCopy);
+        display_.Press(copy.x, copy.y);
     });
 }
 
