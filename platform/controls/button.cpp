@@ -194,8 +194,7 @@ void PaintCheckGlyph(HPS hps, const RECTL& box, ULONG kind, USHORT check, bool p
     if (check == 2) {
         Fill(hps, Inset(box, 3), SysColor(SYSCLR_BUTTONDARK));
     } else if (check == 1) {
-        // A tick: down from the left third to the bottom, then up to the top right, two pels
-        // thick.
+        // A tick: down from the left third to the bottom, then up to the top right.
         GpiSetColor(hps, static_cast<LONG>(ink));
         const LONG x0 = box.xLeft + size / 4;
         const LONG y0 = box.yBottom + size / 2;
@@ -203,7 +202,8 @@ void PaintCheckGlyph(HPS hps, const RECTL& box, ULONG kind, USHORT check, bool p
         const LONG y1 = box.yBottom + size / 4;
         const LONG x2 = box.xRight - size / 4;
         const LONG y2 = box.yTop - size / 4;
-        for (LONG t = 0; t < 2; ++t) {
+        const LONG thickness = std::max<LONG>(2, size / 7);
+        for (LONG t = 0; t < thickness; ++t) {
             POINTL a{x0, y0 + t};
             POINTL b{x1, y1 + t};
             POINTL c{x2, y2 + t};

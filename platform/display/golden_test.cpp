@@ -12,6 +12,7 @@
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/display_scale.h"
 #include "platform/wm/queue_test.h"
 
 namespace {
@@ -86,6 +87,14 @@ TEST_F(GoldenTest, DemoButtonHeldDown) {
         const POINTL copy = CentreOf(dialog, demo::kCopy);
         display_.Press(copy.x, copy.y);
     });
+}
+
+// At twice the scale the fonts, dialog units and system sizes double: the dialog keeps its
+// proportions instead of shrinking on a high-density screen.
+TEST_F(GoldenTest, DemoAtDoubleScale) {
+    wm::ApplyDisplayScale(2.0);
+    ExpectGolden("demo_scale_200", [](HWND) {});
+    wm::ApplyDisplayScale(1.0);
 }
 
 }  // namespace

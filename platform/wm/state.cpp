@@ -1,9 +1,12 @@
 #include "platform/wm/state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/base/handle_tags.h"
 #include "platform/dos/dos.h"
+#include "platform/gpi/objects.h"
+#include "platform/wm/display_scale.h"
 
 namespace pevrold::platform::wm {
 namespace {
@@ -297,6 +300,20 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
                 Invalidate(*c, &childArea, true);
             }
         }
+    }
+}
+
+void ApplyDisplayScale(double scale) {
+    gpi::SetDisplayScale(scale);
+    const double applied = gpi::DisplayScale();
+    LONG defaults[SV_CSYSVALUES];
+    DefaultSysValues(defaults);
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (LONG index :
+         {SV_CXSIZEBORDER, SV_CYSIZEBORDER, SV_CXVSCROLL, SV_CYHSCROLL, SV_CYTITLEBAR, SV_CXBORDER,
+          SV_CYBORDER, SV_CXDLGFRAME, SV_CYDLGFRAME, SV_CXMINMAXBUTTON, SV_CYMINMAXBUTTON}) {
+        state.sysValues[index] = static_cast<LONG>(std::lround(defaults[index] * applied));
     }
 }
 
