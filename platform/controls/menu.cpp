@@ -29,6 +29,11 @@ struct MenuState {
     // back to the same place even when its identifier has changed.
     std::vector<MenuEntry>* lastList = nullptr;
     SHORT lastPosition = -1;
+    // A popup shows a submenu of the menu that opened it, one item under the other, until an
+    // item is chosen or the mouse is pressed outside it.
+    bool popup = false;
+    HWND opener = 0;
+    long hot = -1;  // the item under the pointer
 };
 
 MenuState* StateOf(HWND hwnd) {
@@ -101,11 +106,24 @@ bool IsFrameButtonRow(HWND hwnd) {
     return id == FID_SYSMENU || id == FID_MINMAX;
 }
 
-// Where each item of a menu bar lies, left to right.
+LONG PopupLineHeight(HWND hwnd) {
+    return LineHeight(hwnd) + 6;
+}
+
+// Where each item lies: left to right in a menu bar, top to bottom in a popup.
 std::vector<RECTL> ItemRects(HWND hwnd, const MenuState& s) {
     RECTL rect{};
     WinQueryWindowRect(hwnd, &rect);
     std::vector<RECTL> rects;
+    if (s.popup) {
+        const LONG line = PopupLineHeight(hwnd);
+        LONG top = rect.yTop - 2;
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            rects.push_back(RECTL{2, top - line, rect.xRight - 2, top});
+            top -= line;
+        }
+        return rects;
+    }
     LONG x = 0;
     for (const MenuEntry& entry : s.items) {
         LONG width = rect.yTop;  // square buttons
@@ -116,6 +134,59 @@ std::vector<RECTL> ItemRects(HWND hwnd, const MenuState& s) {
         x += width;
     }
     return rects;
+}
+
+long ItemAt(HWND hwnd, const MenuState& s, MPARAM mp1) {
+    POINTL at{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+    const std::vector<RECTL> rects = ItemRects(hwnd, s);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        RECTL r = rects[i];
+        if (WinPtInRect(0, &r, &at)) {
+            return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+// Opens the submenu of an item as a popup below it; the popup owns the mouse until it closes.
+void OpenPopup(HWND hwnd, const MenuEntry& entry, const RECTL& item) {
+    const HWND popup = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, hwnd, HWND_TOP,
+                                       entry.id, nullptr, nullptr);
+    MenuState* state = StateOf(popup);
+    if (state == nullptr) {
+        return;
+    }
+    state->items = entry.submenu;
+    state->popup = true;
+    state->opener = hwnd;
+    LONG width = 0;
+    for (const MenuEntry& child : state->items) {
+        width = std::max(width, TextExtent(popup, child.text.c_str(), true).cx);
+    }
+    const LONG cx = width + 32;
+    const LONG cy = static_cast<LONG>(state->items.size()) * PopupLineHeight(popup) + 4;
+    POINTL below{item.xLeft, item.yBottom};
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &below, 1);
+    WinSetWindowPos(popup, HWND_TOP, below.x, below.y - cy, cx, cy,
+                    SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+    WinSetCapture(HWND_DESKTOP, popup);
+}
+
+void ClosePopup(HWND popup) {
+    if (WinQueryCapture(HWND_DESKTOP) == popup) {
+        WinSetCapture(HWND_DESKTOP, 0);
+    }
+    WinDestroyWindow(popup);
+}
+
+// The window a menu's commands go to: the owner of the menu bar a popup was opened from.
+HWND CommandTarget(HWND hwnd) {
+    const MenuState* s = StateOf(hwnd);
+    while (s != nullptr && s->popup && s->opener != 0) {
+        hwnd = s->opener;
+        s = StateOf(hwnd);
+    }
+    return WinQueryWindow(hwnd, QW_OWNER);
 }
 
 // The glyph of a frame button: a bar for the system menu, a small square for minimise, a
@@ -152,41 +223,64 @@ void PaintMenu(HWND hwnd, const MenuState& s) {
     PaintScope paint(hwnd);
     const HPS hps = paint.hps();
     const std::vector<RECTL> rects = ItemRects(hwnd, s);
-    const bool buttons = IsFrameButtonRow(hwnd);
+    const bool buttons = !s.popup && IsFrameButtonRow(hwnd);
     if (!buttons) {
         Fill(hps, paint.rect(), SysColor(SYSCLR_MENU));
     }
+    if (s.popup) {
+        Outline(hps, paint.rect(), SysColor(SYSCLR_WINDOWFRAME));
+        Bevel(hps, Inset(paint.rect(), 1), true);
+    }
     for (std::size_t i = 0; i < s.items.size(); ++i) {
         const MenuEntry& entry = s.items[i];
-        const bool hilited = (entry.attribute & MIA_HILITED) != 0;
+        const bool hilited = (entry.attribute & MIA_HILITED) != 0 || static_cast<long>(i) == s.hot;
         if (buttons) {
             PaintFrameButton(hps, rects[i], entry.id, hilited);
             continue;
         }
-        if (hilited) {
+        const bool disabled = (entry.attribute & MIA_DISABLED) != 0;
+        if (hilited && !disabled) {
             Fill(hps, rects[i], SysColor(SYSCLR_MENUHILITEBGND));
         }
-        Text(hps, entry.text.c_str(), rects[i],
-             hilited ? SysColor(SYSCLR_MENUHILITE) : SysColor(SYSCLR_MENUTEXT),
-             DT_CENTER | DT_VCENTER | DT_MNEMONIC, (entry.attribute & MIA_DISABLED) != 0);
+        RECTL where = rects[i];
+        where.xLeft += s.popup ? 14 : 0;
+        Text(hps, entry.text.c_str(), where,
+             hilited && !disabled ? SysColor(SYSCLR_MENUHILITE) : SysColor(SYSCLR_MENUTEXT),
+             (s.popup ? DT_LEFT : DT_CENTER) | DT_VCENTER | DT_MNEMONIC, disabled);
+        if (entry.attribute & MIA_CHECKED) {
+            Fill(hps,
+                 RECTL{rects[i].xLeft + 4, (where.yBottom + where.yTop) / 2 - 2, rects[i].xLeft + 9,
+                       (where.yBottom + where.yTop) / 2 + 3},
+                 SysColor(SYSCLR_MENUTEXT));
+        }
     }
 }
 
-// A click on an item without a submenu sends its command to the menu's owner: WM_SYSCOMMAND
-// for system commands, WM_COMMAND for the rest.
-void ClickItem(HWND hwnd, const MenuState& s, MPARAM mp1) {
-    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
-    const std::vector<RECTL> rects = ItemRects(hwnd, s);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const MenuEntry& entry = s.items[i];
-        if (x < rects[i].xLeft || x >= rects[i].xRight || (entry.attribute & MIA_DISABLED) ||
-            !entry.submenu.empty()) {
-            continue;
+// A click on an item: a submenu opens as a popup; any other item sends its command to the
+// menu's owner, WM_SYSCOMMAND for system commands and WM_COMMAND for the rest. A popup closes
+// when an item is chosen or the click is outside it.
+void Click(HWND hwnd, MenuState& s, MPARAM mp1) {
+    const long index = ItemAt(hwnd, s, mp1);
+    if (index < 0) {
+        if (s.popup) {
+            ClosePopup(hwnd);
         }
-        const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-        WinPostMsg(owner, (entry.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND,
-                   MPFROMSHORT(entry.id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        return;
     }
+    const MenuEntry entry = s.items[static_cast<std::size_t>(index)];
+    if ((entry.attribute & MIA_DISABLED) || (entry.style & (MIS_SEPARATOR | MIS_STATIC))) {
+        return;
+    }
+    if (!entry.submenu.empty()) {
+        OpenPopup(hwnd, entry, ItemRects(hwnd, s)[static_cast<std::size_t>(index)]);
+        return;
+    }
+    const HWND target = CommandTarget(hwnd);
+    if (s.popup) {
+        ClosePopup(hwnd);
+    }
+    WinPostMsg(target, (entry.style & MIS_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND,
+               MPFROMSHORT(entry.id), MPFROM2SHORT(CMDSRC_MENU, TRUE));
 }
 
 }  // namespace
@@ -365,9 +459,21 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             PaintMenu(hwnd, *s);
             return nullptr;
         case WM_BUTTON1DOWN:
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            ClickItem(hwnd, *s, mp1);
+            if (!s->popup) {
+                WinDefWindowProc(hwnd, msg, mp1, mp2);
+            }
+            Click(hwnd, *s, mp1);
             return Bool(true);
+        case WM_MOUSEMOVE:
+            if (s->popup) {
+                const long hot = ItemAt(hwnd, *s, mp1);
+                if (hot != s->hot) {
+                    s->hot = hot;
+                    WinInvalidateRect(hwnd, nullptr, FALSE);
+                }
+                return Bool(true);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_MATCHMNEMONIC: {
             for (const MenuEntry& entry : s->items) {
                 if (TextHasMnemonic(entry.text.c_str(), SHORT1FROMMP(mp1))) {

@@ -13,6 +13,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
+#include "platform/wm/input.h"
 #include "platform/wm/queue_test.h"
 
 namespace {
@@ -87,6 +88,29 @@ TEST_F(GoldenTest, DemoButtonHeldDown) {
         const POINTL copy = CentreOf(dialog, demo::kCopy);
         display_.Press(copy.x, copy.y);
     });
+}
+
+// The system menu opens as a popup below its button; choosing Close there closes the dialog.
+TEST_F(GoldenTest, SystemMenuOpensAndClosesTheDialog) {
+    const HWND dialog = demo::LoadDemoDialog();
+    const POINTL sysMenu = CentreOf(dialog, FID_SYSMENU);
+    display_.Click(sysMenu.x, sysMenu.y);
+    Image screen;
+    HWND popup = 0;
+    display_.Do([&] {
+        popup = WinQueryCapture(HWND_DESKTOP);
+        screen = display_.Capture();
+        // The last item, Close, pressed and released where it is.
+        SWP swp{};
+        WinQueryWindowPos(popup, &swp);
+        PostButton(1, true, swp.x + swp.cx / 2, swp.y + 6, 0);
+    });
+    display_.Do([&] { PostButton(1, false, 0, 0, 0); });
+    EXPECT_EQ(WinProcessDlg(dialog), DID_CANCEL);
+    EXPECT_EQ(display_.QuitsPosted(), 0);
+    EXPECT_FALSE(WinIsWindow(hab_, popup));
+    WinDestroyWindow(dialog);
+    Compare("demo_system_menu", screen);
 }
 
 // At twice the scale the fonts, dialog units and system sizes double: the dialog keeps its
