@@ -8,6 +8,8 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/gpi/drawing.h"
+#include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/wm.h"
 
@@ -191,7 +193,7 @@ HWND CommandTarget(HWND hwnd) {
 
 // The glyph of a frame button: a bar for the system menu, a small square for minimise, a
 // large one for maximise, two for restore.
-void PaintFrameButton(HPS hps, const RECTL& r, USHORT id, bool pressed) {
+void PaintFrameButton(HPS hps, const RECTL& r, USHORT id, bool pressed, HPOINTER frameIcon) {
     Fill(hps, r, SysColor(SYSCLR_BUTTONMIDDLE));
     Bevel(hps, r, !pressed);
     const ULONG ink = SysColor(SYSCLR_WINDOWTEXT);
@@ -213,9 +215,20 @@ void PaintFrameButton(HPS hps, const RECTL& r, USHORT id, bool pressed) {
             Outline(hps, RECTL{cx - 2 * unit, cy - 2 * unit, cx + unit, cy + unit}, ink);
             Outline(hps, RECTL{cx - unit, cy - unit, cx + 2 * unit, cy + 2 * unit}, ink);
             break;
-        default:  // the system menu
-            Fill(hps, RECTL{cx - 2 * unit, cy - unit / 2, cx + 2 * unit, cy + unit / 2 + 1}, ink);
+        default: {  // the system menu: the frame's icon, small, or a bar
+            const HPOINTER icon = frameIcon;
+            POINTERINFO info{};
+            BITMAPINFOHEADER header{};
+            if (icon != 0 && WinQueryPointerInfo(icon, &info) &&
+                GpiQueryBitmapParameters(info.hbmPointer, &header)) {
+                const LONG size = header.cx / 2;
+                WinDrawPointer(hps, cx - size / 2, cy - size / 2, icon, DP_MINI);
+            } else {
+                Fill(hps, RECTL{cx - 2 * unit, cy - unit / 2, cx + 2 * unit, cy + unit / 2 + 1},
+                     ink);
+            }
             break;
+        }
     }
 }
 
@@ -235,7 +248,9 @@ void PaintMenu(HWND hwnd, const MenuState& s) {
         const MenuEntry& entry = s.items[i];
         const bool hilited = (entry.attribute & MIA_HILITED) != 0 || static_cast<long>(i) == s.hot;
         if (buttons) {
-            PaintFrameButton(hps, rects[i], entry.id, hilited);
+            PaintFrameButton(hps, rects[i], entry.id, hilited,
+                             LONGFROMMR(WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_QUERYICON,
+                                                   nullptr, nullptr)));
             continue;
         }
         const bool disabled = (entry.attribute & MIA_DISABLED) != 0;

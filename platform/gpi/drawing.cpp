@@ -451,6 +451,8 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
             return;
         }
         drawn = true;
+        // Asked for its mini form without having one, the pointer is drawn at half its size.
+        const LONG step = (fs & DP_MINI) && !mini ? 2 : 1;
         const LONG cx = mask->cx;
         const LONG cy = mask->cy / 2;
         auto bit = [&](LONG px, LONG py) {
@@ -458,8 +460,8 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
                                        static_cast<std::size_t>(px / 8);
             return ((mask->bits[offset] >> (7 - px % 8)) & 1) != 0;
         };
-        for (LONG py = 0; py < cy; ++py) {
-            for (LONG px = 0; px < cx; ++px) {
+        for (LONG py = 0; py < cy; py += step) {
+            for (LONG px = 0; px < cx; px += step) {
                 const bool andBit = bit(px, py + cy);
                 const bool xorBit = bit(px, py);
                 ULONG out;
@@ -470,17 +472,17 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
                         out = xorBit ? 0xFFFFFF : 0x000000;
                     }
                 } else if (xorBit) {
-                    out = ~canvas.Get(x + px, y + py) & 0xFFFFFF;
+                    out = ~canvas.Get(x + px / step, y + py / step) & 0xFFFFFF;
                 } else {
                     continue;
                 }
                 if (fs & DP_INVERTED) {
                     out = ~out & 0xFFFFFF;
                 }
-                if ((fs & DP_HALFTONED) && ((px + py) & 1)) {
+                if ((fs & DP_HALFTONED) && ((px + py) / step & 1)) {
                     continue;
                 }
-                canvas.Put(x + px, y + py, out);
+                canvas.Put(x + px / step, y + py / step, out);
             }
         }
     });

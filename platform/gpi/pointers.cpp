@@ -1,4 +1,6 @@
 // Pointers and icons, system pointers and bitmaps, and images loaded from module resources.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,12 +73,121 @@ std::vector<std::string> ShapeOf(LONG iptr) {
     return rows;
 }
 
+// The message-box icons, drawn in colour: a blue disc with "i" for information, a green one
+// with "?" for a question, a red one with a cross for an error and a yellow triangle with "!"
+// for a warning. Each row is a string of colour codes; ' ' shows the screen.
+std::vector<std::string> IconOf(LONG iptr) {
+    std::vector<std::string> rows(kPointerSize, std::string(kPointerSize, ' '));
+    const double c = 15.5;
+    const char fill = iptr == SPTR_ICONINFORMATION ? 'b'
+                      : iptr == SPTR_ICONQUESTION  ? 'g'
+                      : iptr == SPTR_ICONERROR     ? 'r'
+                                                   : 'y';
+    for (LONG y = 0; y < kPointerSize; ++y) {
+        for (LONG x = 0; x < kPointerSize; ++x) {
+            char& pel = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            if (iptr == SPTR_ICONWARNING) {
+                // A triangle pointing up, its base on row 29.
+                const double half = (y - 2) * 0.55;
+                const double dx = std::abs(x - c);
+                if (y >= 2 && y <= 29 && dx <= half + 0.5) {
+                    pel = (y == 29 || dx > half - 1.0) ? '#' : fill;
+                }
+                continue;
+            }
+            const double d = std::hypot(x - c, y - c);
+            if (d <= 15.0) {
+                pel = d > 13.8 ? '#' : fill;
+            }
+        }
+    }
+    // The sign in the middle, 4 pels wide strokes.
+    auto paint = [&](LONG x0, LONG y0, LONG x1, LONG y1, char colour) {
+        for (LONG y = y0; y < y1; ++y) {
+            for (LONG x = x0; x < x1; ++x) {
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour;
+            }
+        }
+    };
+    switch (iptr) {
+        case SPTR_ICONINFORMATION:
+            paint(14, 7, 18, 11, 'w');
+            paint(14, 13, 18, 25, 'w');
+            break;
+        case SPTR_ICONQUESTION:
+            paint(11, 7, 21, 10, 'w');
+            paint(18, 10, 21, 16, 'w');
+            paint(14, 15, 21, 18, 'w');
+            paint(14, 18, 17, 21, 'w');
+            paint(14, 23, 17, 26, 'w');
+            break;
+        case SPTR_ICONERROR:
+            for (LONG i = 9; i < 23; ++i) {
+                paint(i, i, i + 3, i + 1, 'w');
+                paint(31 - i - 3, i, 31 - i, i + 1, 'w');
+            }
+            break;
+        default:  // the warning's exclamation mark
+            paint(15, 11, 18, 22, '#');
+            paint(15, 24, 18, 27, '#');
+            break;
+    }
+    return rows;
+}
+
+bool IsMessageIcon(LONG iptr) {
+    return iptr >= SPTR_ICONINFORMATION && iptr <= SPTR_ICONWARNING;
+}
+
 HPOINTER MakeSystemPointer(Objects& objects, LONG iptr) {
-    auto mask = std::make_unique<Bitmap>(MaskOf(ShapeOf(iptr)));
     POINTERINFO info{};
     info.fPointer = iptr < SPTR_APPICON ? TRUE : FALSE;
     info.yHotspot = iptr == SPTR_ARROW ? kPointerSize - 1 : kPointerSize / 2;
     info.xHotspot = iptr == SPTR_ARROW ? 0 : kPointerSize / 2;
+    if (IsMessageIcon(iptr)) {
+        const std::vector<std::string> rows = IconOf(iptr);
+        std::vector<std::string> shape;
+        for (const std::string& row : rows) {
+            std::string mask = row;
+            std::replace_if(
+                mask.begin(), mask.end(), [](char ch) { return ch != ' '; }, '#');
+            shape.push_back(mask);
+        }
+        auto color = std::make_unique<Bitmap>();
+        color->cx = kPointerSize;
+        color->cy = kPointerSize;
+        color->bitCount = 24;
+        color->bits.assign(RowBytes(24, kPointerSize) * kPointerSize, 0);
+        for (LONG y = 0; y < kPointerSize; ++y) {
+            for (LONG x = 0; x < kPointerSize; ++x) {
+                ULONG rgb = 0x000000;
+                switch (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
+                    case 'b':
+                        rgb = 0x0050C8;
+                        break;
+                    case 'g':
+                        rgb = 0x00A040;
+                        break;
+                    case 'r':
+                        rgb = 0xD02020;
+                        break;
+                    case 'y':
+                        rgb = 0xF0D000;
+                        break;
+                    case 'w':
+                        rgb = 0xFFFFFF;
+                        break;
+                    default:
+                        break;
+                }
+                SetPixelRgb(*color, x, kPointerSize - 1 - y, rgb);
+            }
+        }
+        info.hbmPointer = objects.bitmaps.Add(std::make_unique<Bitmap>(MaskOf(shape)));
+        info.hbmColor = objects.bitmaps.Add(std::move(color));
+        return AddPointer(objects, info, false);
+    }
+    auto mask = std::make_unique<Bitmap>(MaskOf(ShapeOf(iptr)));
     info.hbmPointer = objects.bitmaps.Add(std::move(mask));
     return AddPointer(objects, info, false);
 }

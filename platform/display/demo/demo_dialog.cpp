@@ -99,6 +99,10 @@ MRESULT DemoDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(WinWindowFromID(hwnd, kScroll), SBM_SETSCROLLBAR, MPFROMSHORT(3),
                        MPFROM2SHORT(0, 10));
             WinSetWindowText(WinWindowFromID(hwnd, kCombo), "Chi-square");
+            // The frame's icon shows in the system menu and names the window on the desktop.
+            WinSendMsg(hwnd, WM_SETICON,
+                       MPFROMLONG(WinQuerySysPointer(HWND_DESKTOP, SPTR_ICONINFORMATION, FALSE)),
+                       nullptr);
             return nullptr;
         }
         case WM_COMMAND:
