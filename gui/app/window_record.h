@@ -8,6 +8,9 @@
 
 #include "platform/pm.h"
 
+class GuiString;
+class GuiImage;
+
 struct GuiWindow {
     // Constructing clears every field and registers the record; it never fails (a record that
     // cannot be registered works in every other respect, without focus memory).
@@ -26,6 +29,33 @@ struct GuiWindow {
     HWND hwndParent;   // the parent window
     PFNWP pfnWndProc;  // the program's procedure of a descriptor
     HMODULE hmod;      // the resource module; 0: the program file
+
+    // As a control handle (gui/controls/control.cpp): each property operation is one
+    // WM_GUISETPROPERTY or WM_GUIGETPROPERTY to the bound window, with lId in the low word and
+    // the property number in the high word of the first parameter. On an unbound handle it
+    // reports "Window not created", sends nothing and gives 0, the null string, 0.0 or the
+    // empty image.
+    ULONG SetText(ULONG property, const GuiString& text);
+    GuiString GetText(ULONG property);
+    ULONG SetProperty(ULONG property, SHORT value);
+    SHORT GetProperty(ULONG property);
+    ULONG SetLong(ULONG property, ULONG value);
+    void SetLong(ULONG property, const void* pointer);
+    ULONG GetLong(ULONG property);
+    ULONG SetDouble(ULONG property, double value);
+    double GetDouble(ULONG property);
+    GuiImage GetPointer(ULONG property);
+
+    // List boxes and combination boxes: one standard list-box message each, sent as it is.
+    SHORT QuerySelection(SHORT start);
+    ULONG SelectItem(SHORT index, BOOL select);
+    ULONG SetItemHandle(SHORT index, ULONG value);
+    ULONG QueryItemHandle(SHORT index);
+    ULONG SetItemText(SHORT index, const GuiString& text);
+    GuiString QueryItemText(SHORT index);
+    ULONG DeleteAll();
+    ULONG DeleteItem(SHORT index);
+    SHORT InsertItem(SHORT index, const GuiString& text);
 };
 
 using GuiControl = GuiWindow;
