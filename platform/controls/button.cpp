@@ -174,6 +174,19 @@ void Disc(HPS hps, double cx, double cy, double r, ULONG rgb) {
     }
 }
 
+// The size that shows a button's text: a check or radio glyph and the text beside it with room
+// for the focus frame, or a push button's text inside its bevel.
+SIZEL FittingSize(HWND hwnd, ULONG style) {
+    const std::string text = TextOf(hwnd);
+    const SIZEL extent = TextExtent(hwnd, text.c_str(), true);
+    const ULONG kind = style & BS_PRIMARYSTYLES;
+    if (IsPush(kind) || kind == BS_USERBUTTON) {
+        return SIZEL{extent.cx + 16, extent.cy + 10};
+    }
+    const LONG glyph = std::max<LONG>(extent.cy, 10);
+    return SIZEL{glyph + glyph / 2 + extent.cx + 4, extent.cy + 4};
+}
+
 void PaintCheckGlyph(HPS hps, const RECTL& box, ULONG kind, USHORT check, bool pressed,
                      bool enabled) {
     const ULONG ink = enabled ? SysColor(SYSCLR_WINDOWTEXT) : SysColor(SYSCLR_BUTTONDARK);
@@ -324,6 +337,12 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 state->image = data->hImage;
             }
             WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+            if (create != nullptr && (create->flStyle & BS_AUTOSIZE) &&
+                (create->cx <= 0 || create->cy <= 0)) {
+                const SIZEL size = FittingSize(hwnd, create->flStyle);
+                WinSetWindowPos(hwnd, 0, 0, 0, size.cx, size.cy, SWP_SIZE | SWP_NOADJUST);
+            }
             return nullptr;
         }
         case WM_DESTROY:

@@ -1,4 +1,5 @@
 // The static control: texts, group boxes, icons, bitmaps, rectangles and frames.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -62,13 +63,12 @@ bool ContentSize(HWND hwnd, LONG& cx, LONG& cy) {
         return true;
     }
     if (kind == SS_TEXT) {
-        char text[256];
-        LONG length = WinQueryWindowText(hwnd, sizeof text, text);
-        if (WinQueryWindowULong(hwnd, QWL_STYLE) & DT_MNEMONIC) {
-            length -= std::strchr(text, '~') != nullptr ? 1 : 0;
-        }
-        cx = DialogUnitsToPelsX(4 * length);
-        cy = DialogUnitsToPelsY(8);
+        char text[256] = {};
+        WinQueryWindowText(hwnd, sizeof text, text);
+        const SIZEL extent =
+            TextExtent(hwnd, text, (WinQueryWindowULong(hwnd, QWL_STYLE) & DT_MNEMONIC) != 0);
+        cx = extent.cx + 1;
+        cy = std::max(extent.cy, DialogUnitsToPelsY(8));
         return true;
     }
     return false;

@@ -61,14 +61,18 @@ TEST_F(Statics, ImagesFromTheirTextAndAutoSize) {
     ASSERT_TRUE(WinSendMsg(none, SM_SETHANDLE, MPFROMLONG(hbm), nullptr));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(none, SM_QUERYHANDLE, nullptr, nullptr)), hbm);
 
-    // An automatically sized text follows its text.
+    // An automatically sized text follows its text as drawn: the tilde takes no room.
     const HWND label = Static(SS_TEXT | SS_AUTOSIZE | DT_MNEMONIC, "~Type", 1, 1);
     WinQueryWindowPos(label, &swp);
-    EXPECT_EQ(swp.cx, DialogUnitsToPelsX(16));  // four characters: the tilde takes no room
+    SWP plain{};
+    WinQueryWindowPos(Static(SS_TEXT | SS_AUTOSIZE, "Type", 1, 1), &plain);
+    EXPECT_EQ(swp.cx, plain.cx);
+    EXPECT_GT(swp.cx, 10);
+    const LONG shortWidth = swp.cx;
     WinSetWindowText(label, "Type I Error");
     WinQueryWindowPos(label, &swp);
-    EXPECT_EQ(swp.cx, DialogUnitsToPelsX(48));
-    EXPECT_EQ(swp.cy, DialogUnitsToPelsY(8));
+    EXPECT_GT(swp.cx, 2 * shortWidth);
+    EXPECT_GE(swp.cy, DialogUnitsToPelsY(8));
     WinDestroyWindow(picture);
     GpiDeleteBitmap(hbm);
 }
