@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace pevrold::platform::testing {
+namespace pevrold::platform::gpi {
 namespace {
 
 void Put16(std::vector<BYTE>& out, std::size_t at, ULONG value) {
@@ -89,4 +89,4 @@ std::vector<BYTE> ArrayFile(const std::vector<ArrayElement>& elements) {
     return out;
 }
 
-}  // namespace pevrold::platform::testing
+}  // namespace pevrold::platform::gpi

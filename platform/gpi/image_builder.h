@@ -1,4 +1,5 @@
-// Test support: OS/2 bitmap, icon and bitmap-array files built in memory.
+// OS/2 bitmap, icon and bitmap-array files built in memory: the resources a program makes in
+// code, and the files tests feed to the readers.
 #pragma once
 
 #include <string>
@@ -6,7 +7,7 @@
 
 #include "platform/base/types.h"
 
-namespace pevrold::platform::testing {
+namespace pevrold::platform::gpi {
 
 struct ImageSpec {
     USHORT type = 0x4D42;  // "BM"
@@ -34,4 +35,11 @@ struct ArrayElement {
 };
 std::vector<BYTE> ArrayFile(const std::vector<ArrayElement>& elements);
 
+}  // namespace pevrold::platform::gpi
+
+namespace pevrold::platform::testing {
+using gpi::ArrayElement;
+using gpi::ArrayFile;
+using gpi::ImageFile;
+using gpi::ImageSpec;
 }  // namespace pevrold::platform::testing
