@@ -209,6 +209,25 @@ PFNWP ClassProc(HWND hwnd) {
     return info.pfnWindowProc;
 }
 
+// A frame template with a client window gives the size of the client, whose children are laid
+// out in it: the frame grows by its border, title bar and menu, so that the layout shows whole
+// at any font size.
+void FitFrameToClient(const DialogItem& root, HWND hwnd) {
+    if (root.className != WC_FRAME) {
+        return;
+    }
+    const bool hasClient =
+        std::any_of(root.children.begin(), root.children.end(),
+                    [](const DialogItem& child) { return child.id == FID_CLIENT; });
+    if (!hasClient) {
+        return;
+    }
+    RECTL rect{0, 0, DialogUnitsToPelsX(root.cx), DialogUnitsToPelsY(root.cy)};
+    WinCalcFrameRect(hwnd, &rect, FALSE);
+    WinSetWindowPos(hwnd, 0, 0, 0, rect.xRight - rect.xLeft, rect.yTop - rect.yBottom,
+                    SWP_SIZE | SWP_NOADJUST);
+}
+
 }  // namespace
 
 void SetDialogFontMetrics(LONG averageCharWidth, LONG charHeight) {
@@ -258,6 +277,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         WinDestroyWindow(hwnd);
         return 0;
     }
+    FitFrameToClient(*root, hwnd);
     WinSendMsg(hwnd, WM_FORMATFRAME, nullptr, nullptr);
     if (pfnDlgProc != nullptr) {
         WinSubclassWindow(hwnd, pfnDlgProc);

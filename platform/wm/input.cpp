@@ -16,30 +16,29 @@ InputWake gWake;
 
 // The windows under a desktop point, the front-most and deepest first, then each parent up to
 // the top-level window; the capture alone when there is one. Under the lock.
+// Every visible window under the point, the front-most first: a window's children front to back,
+// each after the windows inside it, and the window after all its children. A window that passes
+// the pointer on thus hands it to what lies beneath it: a sibling behind it, or its parent.
+void CollectUnder(wm::State& state, wm::Window& window, POINTL point, std::vector<HWND>& out) {
+    for (HWND child : window.children) {
+        wm::Window* c = state.Find(child);
+        if (c != nullptr && (c->style & WS_VISIBLE) != 0 && point.x >= c->x && point.y >= c->y &&
+            point.x < c->x + c->cx && point.y < c->y + c->cy) {
+            CollectUnder(state, *c, POINTL{point.x - c->x, point.y - c->y}, out);
+            out.push_back(c->hwnd);
+        }
+    }
+}
+
 std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y) {
     if (state.capture != 0) {
         return {state.capture};
     }
-    std::vector<HWND> chain;
-    wm::Window* window = state.Find(state.desktop);
-    POINTL point{x, y};
-    for (bool descended = true; descended;) {
-        descended = false;
-        for (HWND child : window->children) {
-            wm::Window* c = state.Find(child);
-            if ((c->style & WS_VISIBLE) != 0 && point.x >= c->x && point.y >= c->y &&
-                point.x < c->x + c->cx && point.y < c->y + c->cy) {
-                point.x -= c->x;
-                point.y -= c->y;
-                window = c;
-                chain.push_back(c->hwnd);
-                descended = true;
-                break;
-            }
-        }
+    std::vector<HWND> under;
+    if (wm::Window* desktop = state.Find(state.desktop)) {
+        CollectUnder(state, *desktop, POINTL{x, y}, under);
     }
-    std::reverse(chain.begin(), chain.end());
-    return chain;
+    return under;
 }
 
 POINTL LocalPoint(HWND hwnd, LONG x, LONG y) {
@@ -67,9 +66,15 @@ bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
     const bool captured = candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0];
     HWND target = 0;
     USHORT hit = HT_NORMAL;
+    HWND skipTo = 0;
     for (HWND hwnd : candidates) {
+        if (skipTo != 0 && hwnd != skipTo) {
+            continue;
+        }
+        skipTo = 0;
         if (!captured && !WinIsWindowEnabled(hwnd)) {
-            continue;  // a disabled window leaves the pointer to its parent
+            skipTo = WinQueryWindow(hwnd, QW_PARENT);  // a disabled window leaves it to its parent
+            continue;
         }
         hit = captured ? HT_NORMAL
                        : SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST,

@@ -1,0 +1,264 @@
+// The main window's procedure and handlers.
+#include "calc/main_window.h"
+
+#include "calc/program.h"
+#include "decimal/decimal.h"
+#include "gui/app/application.h"
+#include "gui/app/framework.h"
+#include "gui/app/window_descriptor.h"
+#include "gui/controls/keyboard.h"
+#include "text/gui_string.h"
+
+namespace {
+
+// A handle bound to a child of the main window for the length of one handler.
+class Child {
+  public:
+    Child(ULONG id, const char* type) { Bind(id, type); }
+    ~Child() { DestroyRecord(&control_, 0); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    void Bind(ULONG id, const char* type) {
+        BindChild(&MainWindow(), &control_, static_cast<LONG>(id), type);
+    }
+    GuiControl* operator->() { return &control_; }
+
+  private:
+    GuiControl control_;
+};
+
+GuiString TextOf(short value) {
+    return GuiString(value);
+}
+
+}  // namespace
+
+CalculatorState& TheCalculatorState() {
+    static CalculatorState state;
+    return state;
+}
+
+void UpdateResult() {
+    const CalculatorState& state = TheCalculatorState();
+    GuiControl result;
+    GuiControl checkbox;
+    if (!(state.dValue < 0.0 && state.sKind > 2)) {
+        BindChild(&MainWindow(), &checkbox, kIdTwoTailed, "Checkbox");
+    }
+    bool twoTailed = false;
+    if (state.sKind < 3 && checkbox.hwnd != 0) {
+        twoTailed = (checkbox.GetProperty(GUIP_VALUE) & 0xFFFF) != 0;
+    }
+    const std::string text = ComputeTypeIError(state.sKind, state.dValue, state.sDofNumerator,
+                                               state.sDofDenominator, twoTailed);
+    BindChild(&MainWindow(), &result, kIdResult, "Entry Field");
+    result.SetText(GUIP_TEXT, GuiString(text.substr(0, 11).c_str()));
+    DestroyRecord(&checkbox, 0);
+    DestroyRecord(&result, 0);
+}
+
+void OnDistributionClicked(short kind) {
+    // What each distribution needs: the two-tailed mark, the numerator (field and spin
+    // buttons), the denominator.
+    struct Needs {
+        bool twoTailed;
+        bool numerator;
+        bool denominator;
+    };
+    static constexpr Needs kNeeds[] = {
+        {true, false, false}, {true, true, false}, {false, true, false}, {false, true, true}};
+    const Needs needs = kNeeds[(kind >= 1 && kind <= 4 ? kind : 1) - 1];
+    const struct {
+        ULONG id;
+        const char* type;
+        bool enabled;
+    } controls[] = {
+        {kIdTwoTailed, "Checkbox", needs.twoTailed},
+        {kIdNumerator, "Entry Field", needs.numerator},
+        {kIdNumeratorUp, "Push Button", needs.numerator},
+        {kIdNumeratorDown, "Push Button", needs.numerator},
+        {kIdDenominator, "Entry Field", needs.denominator},
+        {kIdDenominatorUp, "Push Button", needs.denominator},
+        {kIdDenominatorDown, "Push Button", needs.denominator},
+    };
+    GuiControl handles[7];
+    for (std::size_t i = 0; i < 7; ++i) {
+        BindChild(&MainWindow(), &handles[i], static_cast<LONG>(controls[i].id), controls[i].type);
+        handles[i].SetProperty(GUIP_ENABLED, controls[i].enabled ? 1 : 0);
+    }
+    TheCalculatorState().sKind = kind;
+    UpdateResult();
+    for (std::size_t i = 7; i-- > 0;) {
+        DestroyRecord(&handles[i], 0);
+    }
+}
+
+void OnDofSpin(USHORT command) {
+    CalculatorState& state = TheCalculatorState();
+    const bool numerator = command == kIdNumeratorUp || command == kIdNumeratorDown;
+    const bool up = command == kIdNumeratorUp || command == kIdDenominatorUp;
+    short& value = numerator ? state.sDofNumerator : state.sDofDenominator;
+    if (up) {
+        value = value >= 999 ? 1 : static_cast<short>(value + 1);
+    } else {
+        value = value <= 1 ? 999 : static_cast<short>(value - 1);
+    }
+    Child field(numerator ? kIdNumerator : kIdDenominator, "Entry Field");
+    field->SetText(GUIP_TEXT, TextOf(value));
+    UpdateResult();
+}
+
+// Only the exact decimal text of a whole number from 1 to 999 is taken over; anything else
+// puts the last accepted value back into the field.
+void OnDofChanged(ULONG id) {
+    CalculatorState& state = TheCalculatorState();
+    short& stored = id == kIdNumerator ? state.sDofNumerator : state.sDofDenominator;
+    short candidate = 0;
+    Child field(id, "Entry Field");
+    {
+        const GuiString text = field->GetText(GUIP_TEXT);
+        const Decimal number(text.IsNull() ? "" : text.Text());
+        candidate = number.AsShort();
+    }
+    field.Bind(id, "Entry Field");
+    const bool same = TextOf(candidate) == field->GetText(GUIP_TEXT).Trim();
+    if (same && candidate >= 1 && candidate <= 999) {
+        stored = candidate;
+    } else {
+        field.Bind(id, "Entry Field");
+        field->SetText(GUIP_TEXT, TextOf(stored));
+    }
+    UpdateResult();
+}
+
+void OnValueChanged() {
+    Child field(kIdValue, "Entry Field");
+    {
+        const GuiString text = field->GetText(GUIP_TEXT);
+        const Decimal number(text.IsNull() ? "" : text.Text());
+        TheCalculatorState().dValue = number.AsDouble();
+    }
+    UpdateResult();
+}
+
+void OnMainWindowLoaded() {
+    Child normal(kIdNormal, "Radio Button");
+    normal->SetProperty(GUIP_VALUE, 1);
+}
+
+namespace {
+
+void DispatchControl(MPARAM mp1) {
+    const USHORT id = SHORT1FROMMP(mp1);
+    const USHORT code = SHORT2FROMMP(mp1);
+    if (code == BN_CLICKED) {
+        switch (id) {
+            case kIdNormal:
+                OnDistributionClicked(KindNormal);
+                return;
+            case kIdStudentT:
+                OnDistributionClicked(KindStudentT);
+                return;
+            case kIdTwoTailed:
+                UpdateResult();
+                return;
+            case kIdChiSquare:
+                OnDistributionClicked(KindChiSquare);
+                return;
+            case kIdFisherF:
+                OnDistributionClicked(KindFisherF);
+                return;
+            default:
+                return;
+        }
+    }
+    if (code == EN_CHANGE) {
+        switch (id) {
+            case kIdValue:
+                OnValueChanged();
+                return;
+            case kIdNumerator:
+            case kIdDenominator:
+                OnDofChanged(id);
+                return;
+            default:
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_GUIGETWINDOW) {
+        if (auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2))) {
+            *record = MainWindow();
+        }
+        return nullptr;
+    }
+    if (MainWindow().hwnd == 0) {
+        return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+    }
+    switch (msg) {
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case kIdNumeratorUp:
+                case kIdNumeratorDown:
+                case kIdDenominatorUp:
+                case kIdDenominatorDown:
+                    OnDofSpin(SHORT1FROMMP(mp1));
+                    break;
+                case kIdAbout:
+                    ShowAboutBox();
+                    break;
+                case kIdExit:
+                    Quit(0);
+                    break;
+                default:
+                    break;
+            }
+            return nullptr;
+        case WM_CONTROL:
+            if (!CheckEventNesting(LONGFROMMP(mp1))) {
+                return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+            }
+            DispatchControl(mp1);
+            CheckEventNesting(0);
+            return nullptr;
+        case WM_PAINT: {
+            const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+            if (WinIsWindowShowing(hwnd)) {
+                PaintBackground(hwnd, hps);
+            }
+            WinEndPaint(hps);
+            return nullptr;
+        }
+        case WM_PRESPARAMCHANGED:
+            WinInvalidateRect(hwnd, nullptr, TRUE);
+            return nullptr;
+        case WM_CLOSE:
+            Dismiss(&MainWindow(), 0);
+            return nullptr;
+        case WM_CHAR:
+            if (HandleDialogKeys(hwnd, mp1, mp2)) {
+                return MRFROMSHORT(1);
+            }
+            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+        case WM_WINDOWPOSCHANGED: {
+            const auto* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+            if (swp != nullptr && (swp->fl & SWP_SIZE)) {
+                GuiBroadcast(hwnd, WM_GUIPARENTRESIZED, nullptr, nullptr);
+            }
+            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+        }
+        case WM_GUIGETPROPERTY:
+        case WM_GUISETPROPERTY:
+            // The main window's properties are its frame's.
+            return GuiDefWindowProc(WinDefWindowProc, MainWindow().hwnd, msg, mp1, mp2);
+        case WM_GUIWINDOWLOADED:
+            OnMainWindowLoaded();
+            return nullptr;
+        default:
+            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+    }
+}
