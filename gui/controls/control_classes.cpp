@@ -588,6 +588,13 @@ MRESULT GuiFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(help);
         case WM_GUIDATAINDEX:
             return MRFROMLONG(0x1FFFF);
+        case WM_GUIQUERYQUIT:
+            // The quit filter asks the main window, a frame: its client's procedure, which ends
+            // in GuiDefWindowProc, answers; a frame without client lets the program quit.
+            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+                return WinSendMsg(client, msg, mp1, mp2);
+            }
+            return MRFROMLONG(1);
         default:
             break;
     }

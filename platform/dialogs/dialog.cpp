@@ -313,8 +313,12 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     };
     if (!dismissed()) {
         WinShowWindow(hwndDlg, TRUE);
-        const HWND saved = WinQueryWindowULong(hwndDlg, QWL_HWNDFOCUSSAVE);
-        WinSetFocus(HWND_DESKTOP, saved != 0 && WinIsChild(saved, hwndDlg) ? saved : hwndDlg);
+        // A focus the caller already gave to a window inside the dialog stays where it is.
+        const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        if (focus == 0 || focus == hwndDlg || !WinIsChild(focus, hwndDlg)) {
+            const HWND saved = WinQueryWindowULong(hwndDlg, QWL_HWNDFOCUSSAVE);
+            WinSetFocus(HWND_DESKTOP, saved != 0 && WinIsChild(saved, hwndDlg) ? saved : hwndDlg);
+        }
     }
     while (!dismissed()) {
         QMSG qmsg{};

@@ -1,8 +1,4 @@
 // Golden images of the control demo, rendered headless and compared pel for pel.
-//
-// A mismatch writes the rendering beside the golden image as <name>.actual.png. After a change
-// of the look, PEVROLD_UPDATE_GOLDEN=1 writes the golden images anew; look at them before
-// committing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +6,7 @@
 #include <string>
 
 #include "platform/display/demo/demo_dialog.h"
+#include "platform/display/golden.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
@@ -35,28 +32,7 @@ class GoldenTest : public pevrold::platform::testing::MessageQueueTest {
     }
 
     void Compare(const std::string& name, const Image& actual) {
-        const std::string golden = std::string(PEVROLD_GOLDEN_DIR) + "/" + name + ".png";
-        if (std::getenv("PEVROLD_UPDATE_GOLDEN") != nullptr) {
-            ASSERT_TRUE(WritePng(golden, actual));
-            return;
-        }
-        Image expected;
-        std::string error;
-        ASSERT_TRUE(ReadPng(golden, expected, &error)) << golden << ": " << error;
-        if (expected == actual) {
-            return;
-        }
-        const std::string written = std::string(PEVROLD_GOLDEN_DIR) + "/" + name + ".actual.png";
-        WritePng(written, actual);
-        long differing = 0;
-        if (expected.width == actual.width && expected.height == actual.height) {
-            for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-                differing += expected.pixels[i] != actual.pixels[i] ? 1 : 0;
-            }
-        }
-        ADD_FAILURE() << name << " differs from its golden image (" << expected.width << "x"
-                      << expected.height << " expected, " << actual.width << "x" << actual.height
-                      << " rendered, " << differing << " pels differ); see " << written;
+        pevrold::platform::testing::ExpectMatchesGolden(PEVROLD_GOLDEN_DIR, name, actual);
     }
 
     POINTL CentreOf(HWND dialog, ULONG id) {

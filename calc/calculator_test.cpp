@@ -1,0 +1,285 @@
+// The whole program run headless through scripted keystrokes and clicks on its real controls:
+// what a person at the keyboard and mouse gets, from start to exit code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "calc/main_window.h"
+#include "calc/program.h"
+#include "platform/controls/clipboard.h"
+#include "platform/display/golden.h"
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/input.h"
+
+namespace {
+
+using namespace pevrold::platform;
+
+class Calculator : public ::testing::Test {
+  protected:
+    // Runs the program through the script given so far; returns its exit code.
+    int RunProgram() {
+        char name[] = "pevrold";
+        char* argv[] = {name, nullptr};
+        return PevroldMain(1, argv);
+    }
+
+    static HWND Control(ULONG id) { return WinWindowFromID(MainWindow().hwndClient, id); }
+
+    static std::string Text(ULONG id) {
+        char text[64] = {};
+        WinQueryWindowText(Control(id), sizeof text, text);
+        return text;
+    }
+
+    // Button 1 pressed and released in the middle of a control, found when the script gets
+    // there (the window exists only once the program runs).
+    void ClickOn(ULONG id) {
+        display_.Do([id] {
+            SWP swp{};
+            const HWND control = Control(id);
+            WinQueryWindowPos(control, &swp);
+            POINTL centre{swp.cx / 2, swp.cy / 2};
+            WinMapWindowPoints(control, HWND_DESKTOP, &centre, 1);
+            PostButton(1, true, centre.x, centre.y, 0);
+        });
+        display_.Do([] {
+            POINTL at{};
+            WinQueryPointerPos(HWND_DESKTOP, &at);
+            PostButton(1, false, at.x, at.y, 0);
+        });
+    }
+
+    // Clicks into a field, selects all of its text and types over it.
+    void TypeInto(ULONG id, const std::string& text) {
+        ClickOn(id);
+        display_.Key(VK_HOME);
+        display_.Key(VK_END, KC_SHIFT);
+        display_.Type(text);
+    }
+
+    void Check(std::function<void()> check) { display_.Do(std::move(check)); }
+
+    void Close() { display_.Key(VK_F4, KC_ALT); }
+
+    HeadlessDisplay display_;
+};
+
+struct Example {
+    ULONG kind;
+    const char* numerator;
+    const char* denominator;
+    const char* value;
+    bool twoTailed;
+    const char* expected;
+};
+
+class Examples : public Calculator, public ::testing::WithParamInterface<Example> {};
+
+// Every example a person can produce by clicking the distribution, marking "two-tailed",
+// typing the degrees of freedom and the value.
+TEST_P(Examples, ShowTheResultAtTheLastKeystroke) {
+    const Example& e = GetParam();
+    ClickOn(e.kind);
+    if (e.twoTailed) {
+        ClickOn(kIdTwoTailed);
+    }
+    if (std::string(e.numerator) != "1") {
+        TypeInto(kIdNumerator, e.numerator);
+    }
+    if (std::string(e.denominator) != "1") {
+        TypeInto(kIdDenominator, e.denominator);
+    }
+    TypeInto(kIdValue, e.value);
+    Check([&] { EXPECT_EQ(Text(kIdResult), e.expected); });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(display_.MessageBoxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calculator, Examples,
+    ::testing::Values(Example{kIdNormal, "1", "1", "0", false, "0.50000000"},
+                      Example{kIdNormal, "1", "1", "0", true, "1.00000000"},
+                      Example{kIdNormal, "1", "1", "1.96", false, "0.02499790"},
+                      Example{kIdNormal, "1", "1", "-1.96", true, "0.04999580"},
+                      Example{kIdNormal, "1", "1", "3.0", false, "0.00134990"},
+                      Example{kIdNormal, "1", "1", "-40", false, "0.00000000"},
+                      Example{kIdStudentT, "1", "1", "1.0", false, "0.25000000"},
+                      Example{kIdStudentT, "1", "1", "12.706", true, "0.05000080"},
+                      Example{kIdStudentT, "3", "1", "2.0", false, "0.06966298"},
+                      Example{kIdStudentT, "10", "1", "-2.228", true, "0.05001177"},
+                      Example{kIdChiSquare, "1", "1", "3.841", true, "0.05001368"},
+                      Example{kIdChiSquare, "5", "1", "11.07", false, "0.05000962"},
+                      Example{kIdChiSquare, "10", "1", "18.307", false, "0.05000059"},
+                      Example{kIdChiSquare, "1", "1", "-1", false, " *ERROR* "},
+                      Example{kIdFisherF, "1", "10", "4.96", false, "0.05008765"},
+                      Example{kIdFisherF, "6", "4", "3.0", false, "0.15354142"},
+                      Example{kIdFisherF, "7", "2", "2.5", false, "0.31528155"},
+                      Example{kIdFisherF, "1", "1", "-0.5", false, " *ERROR* "}));
+
+TEST_F(Calculator, StartsWithNormalMarkedAndNothingComputed) {
+    Check([] {
+        EXPECT_EQ(WinSendMsg(Control(kIdNormal), BM_QUERYCHECK, nullptr, nullptr), MRFROMSHORT(1));
+        EXPECT_EQ(Text(kIdResult), "");
+        EXPECT_EQ(Text(kIdNumerator), "1");
+        EXPECT_FALSE(WinIsWindowEnabled(Control(kIdNumerator)));
+        EXPECT_TRUE(WinIsWindowEnabled(Control(kIdTwoTailed)));
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+TEST_F(Calculator, SpinButtonsWrapAround) {
+    ClickOn(kIdStudentT);
+    ClickOn(kIdNumeratorDown);  // 1 down: 999
+    Check([] {
+        EXPECT_EQ(Text(kIdNumerator), "999");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 999);
+    });
+    ClickOn(kIdNumeratorUp);  // 999 up: 1
+    ClickOn(kIdNumeratorUp);
+    Check([] { EXPECT_EQ(Text(kIdNumerator), "2"); });
+    ClickOn(kIdFisherF);
+    ClickOn(kIdDenominatorDown);
+    Check([] {
+        EXPECT_EQ(Text(kIdDenominator), "999");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 2);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// A degree of freedom is taken over only as the exact text of 1 to 999; anything else (pasted
+// whole) puts the last accepted value back at once, and so does deleting the last digit.
+TEST_F(Calculator, RejectedDegreesOfFreedomRestoreTheLastOne) {
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "7");
+    Check([] { EXPECT_EQ(TheCalculatorState().sDofNumerator, 7); });
+    for (const char* text : {"07", "+7", "7.0", "1e1", "0", "-5", "abc", "7 7"}) {
+        display_.Do([text] { SetClipboardText(text); });
+        ClickOn(kIdNumerator);
+        display_.Key(VK_HOME);
+        display_.Key(VK_END, KC_SHIFT);
+        display_.Key(VK_INSERT, KC_SHIFT);  // paste
+        Check([text] {
+            EXPECT_EQ(Text(kIdNumerator), "7") << text;
+            EXPECT_EQ(TheCalculatorState().sDofNumerator, 7) << text;
+        });
+    }
+    ClickOn(kIdNumerator);
+    display_.Key(VK_END);
+    display_.Key(VK_BACKSPACE);
+    Check([] { EXPECT_EQ(Text(kIdNumerator), "7"); });
+    display_.Do([] { SetClipboardText(" 12 "); });  // blanks around do not count
+    ClickOn(kIdNumerator);
+    display_.Key(VK_HOME);
+    display_.Key(VK_END, KC_SHIFT);
+    display_.Key(VK_INSERT, KC_SHIFT);
+    Check([] { EXPECT_EQ(TheCalculatorState().sDofNumerator, 12); });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+TEST_F(Calculator, TwoTailedStaysMarkedButCountsOnlyForNormalAndT) {
+    ClickOn(kIdTwoTailed);
+    TypeInto(kIdValue, "3.841");
+    ClickOn(kIdChiSquare);
+    Check([] {
+        EXPECT_FALSE(WinIsWindowEnabled(Control(kIdTwoTailed)));
+        EXPECT_EQ(WinSendMsg(Control(kIdTwoTailed), BM_QUERYCHECK, nullptr, nullptr),
+                  MRFROMSHORT(1));
+        EXPECT_EQ(Text(kIdResult), "0.05001368");
+    });
+    ClickOn(kIdNormal);
+    Check([] { EXPECT_EQ(Text(kIdResult), ComputeTypeIError(1, 3.841, 1, 1, true)); });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// Extremes typed as values: every distribution shows a probability text, never nan, inf or a
+// negative number.
+TEST_F(Calculator, ExtremeValuesNeverShowNanInfOrNegatives) {
+    std::vector<std::string> shown;
+    for (ULONG kind : {kIdNormal, kIdStudentT, kIdChiSquare, kIdFisherF}) {
+        ClickOn(kind);
+        for (const char* value : {"1e999", "-1e999", "1e-999", "99999999999", "abc", ""}) {
+            TypeInto(kIdValue, value);
+            if (*value == '\0') {
+                display_.Key(VK_DELETE);
+            }
+            display_.Do([&shown] { shown.push_back(Text(kIdResult)); });
+        }
+    }
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    ASSERT_EQ(shown.size(), 24u);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        EXPECT_TRUE(text == " *ERROR* " || (text.size() == 10 && text[0] != '-')) << text;
+    }
+}
+
+TEST_F(Calculator, ExitAndCloseEndWithCodeZero) {
+    ClickOn(kIdExit);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(display_.QuitsPosted(), 0);
+    // Enter presses the default button, Exit.
+    display_.Key(VK_NEWLINE);
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(display_.QuitsPosted(), 0);
+}
+
+TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
+    TypeInto(kIdValue, "1.96");
+    ClickOn(kIdAbout);
+    HWND about = 0;
+    display_.Do([&about] {
+        about = AboutBox().hwnd;
+        ASSERT_NE(about, 0u);
+        WinPostMsg(about, WM_COMMAND, MPFROMSHORT(3024), nullptr);
+        WinPostMsg(about, WM_COMMAND, MPFROMSHORT(kIdExit + 1), nullptr);
+    });
+    display_.Do([&about] {
+        EXPECT_TRUE(WinIsWindowVisible(about));
+        EXPECT_EQ(Text(kIdResult), "0.02499790");
+    });
+    display_.Key(VK_NEWLINE);  // OK has the focus
+    display_.Do([] {
+        EXPECT_EQ(AboutBox().hwnd, 0u);
+        EXPECT_EQ(Text(kIdResult), "0.02499790");
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// The window as a person sees it: after start, with a Student's t result, with the error text,
+// and the About box over it.
+TEST_F(Calculator, LooksAsItsGoldenImages) {
+    auto capture = [this](const char* name, std::function<HWND()> window) {
+        display_.Do([this, name, window] {
+            pevrold::platform::testing::ExpectMatchesGolden(PEVROLD_GOLDEN_DIR, name,
+                                                            display_.Capture(window()));
+        });
+    };
+    capture("main_start", [] { return MainWindow().hwnd; });
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "10");
+    TypeInto(kIdValue, "2.228");
+    capture("main_student_t", [] { return MainWindow().hwnd; });
+    ClickOn(kIdChiSquare);
+    TypeInto(kIdValue, "-1");
+    capture("main_error", [] { return MainWindow().hwnd; });
+    ClickOn(kIdAbout);
+    capture("about_box", [] { return AboutBox().hwnd; });
+    display_.Key(VK_NEWLINE);
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+#include "platform/display/golden.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace pevrold::platform::testing {
+
+void ExpectMatchesGolden(const std::string& directory, const std::string& name,
+                         const Image& actual) {
+    const std::string golden = directory + "/" + name + ".png";
+    if (std::getenv("PEVROLD_UPDATE_GOLDEN") != nullptr) {
+        ASSERT_TRUE(WritePng(golden, actual)) << golden;
+        return;
+    }
+    Image expected;
+    std::string error;
+    ASSERT_TRUE(ReadPng(golden, expected, &error)) << golden << ": " << error;
+    if (expected == actual) {
+        return;
+    }
+    const std::string written = directory + "/" + name + ".actual.png";
+    WritePng(written, actual);
+    long differing = 0;
+    if (expected.width == actual.width && expected.height == actual.height) {
+        for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+            differing += expected.pixels[i] != actual.pixels[i] ? 1 : 0;
+        }
+    }
+    ADD_FAILURE() << name << " differs from its golden image (" << expected.width << "x"
+                  << expected.height << " expected, " << actual.width << "x" << actual.height
+                  << " rendered, " << differing << " pels differ); see " << written;
+}
+
+}  // namespace pevrold::platform::testing

@@ -1,0 +1,17 @@
+// Test support: a rendering compared pel for pel with its golden PNG image.
+//
+// A mismatch writes the rendering beside the golden image as <name>.actual.png and fails the
+// test with the number of pels that differ. With PEVROLD_UPDATE_GOLDEN=1 in the environment the
+// golden images are written anew instead; look at them before committing.
+#pragma once
+
+#include <string>
+
+#include "platform/display/image.h"
+
+namespace pevrold::platform::testing {
+
+void ExpectMatchesGolden(const std::string& directory, const std::string& name,
+                         const Image& actual);
+
+}  // namespace pevrold::platform::testing
