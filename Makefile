@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build/sanitize
 JOBS         ?= $(shell nproc)
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run test test-sanitize fuzz build bench deps format format-check clean
+.PHONY: run demo test test-sanitize fuzz build bench deps format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -20,6 +20,10 @@ run: build
 	else \
 	    echo "Built the libraries and their tests; the pevrold program itself is not written yet."; \
 	fi
+
+# The control demo: every standard control in one dialog, on the desktop.
+demo: build
+	$(BUILD_DIR)/platform/pevrold_demo
 
 # Builds from nothing and runs every test.
 test: deps
@@ -51,6 +55,7 @@ bench: build
 	    --benchmark_out_format=json > /dev/null
 	scripts/bench-table $(BUILD_DIR)/bench.json
 	$(BUILD_DIR)/bench/decimal_bench
+	$(BUILD_DIR)/bench/display_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,62 @@
+// pevrold_demo: the control demo dialog on the desktop (SDL2), or with --headless on the virtual
+// screen with no input, where it ends as soon as it has been painted.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/display/demo/demo_dialog.h"
+#include "platform/display/headless.h"
+#include "platform/display/sdl/sdl_display.h"
+#include "platform/pm.h"
+
+using namespace pevrold::platform;
+
+namespace {
+
+int RunDemo() {
+    const HWND dialog = demo::LoadDemoDialog();
+    if (dialog == 0) {
+        std::fprintf(stderr, "pevrold_demo: the demo dialog cannot be made\n");
+        return 1;
+    }
+    SWCNTRL entry{};
+    entry.hwnd = dialog;
+    entry.uchVisibility = SWL_VISIBLE;
+    entry.fbJump = SWL_JUMPABLE;
+    std::snprintf(entry.szSwtitle, sizeof entry.szSwtitle, "%s", demo::kDemoTitle);
+    const HSWITCH hsw = WinAddSwitchEntry(&entry);
+    WinProcessDlg(dialog);
+    WinRemoveSwitchEntry(hsw);
+    WinDestroyWindow(dialog);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool headless = argc == 2 && std::strcmp(argv[1], "--headless") == 0;
+    if (argc > 2 || (argc == 2 && !headless)) {
+        std::fprintf(stderr, "usage: pevrold_demo [--headless]\n");
+        return 2;
+    }
+    const HAB hab = WinInitialize(0);
+    const HMQ hmq = WinCreateMsgQueue(hab, 0);
+    int status = 0;
+    if (headless) {
+        HeadlessDisplay display;
+        status = RunDemo();
+    } else {
+        std::string error;
+        std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(&error);
+        if (display == nullptr) {
+            std::fprintf(stderr, "pevrold_demo: cannot open a display: %s\n", error.c_str());
+            status = 1;
+        } else {
+            status = RunDemo();
+        }
+    }
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+    return status;
+}

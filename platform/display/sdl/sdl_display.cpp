@@ -1,0 +1,674 @@
+#include "platform/display/sdl/sdl_display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/clipboard.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/display/sdl/display_scale.h"
+#include "platform/display/sdl/pointer_image.h"
+#include "platform/display/sdl/sdl_keys.h"
+#include "platform/dos/beep.h"
+#include "platform/gpi/codepage850.h"
+#include "platform/gpi/gpi.h"
+#include "platform/gpi/objects.h"
+#include "platform/gpi/surfaces.h"
+#include "platform/wm/input.h"
+#include "platform/wm/placement.h"
+#include "platform/wm/wm.h"
+
+namespace pevrold::platform {
+namespace {
+
+// A host window and what it last showed of its top-level window.
+struct HostWindow {
+    HWND hwnd = 0;
+    SDL_Window* window = nullptr;
+    bool shown = false;       // mapped, after its first pels were drawn
+    bool fullPresent = true;  // the next present copies every pel
+    SDL_Surface* target = nullptr;
+    SDL_Point placed{INT_MIN, INT_MIN};  // the host position last asked for or reported
+    SIZEL size{-1, -1};
+    std::string title;
+    HPOINTER icon = 0;
+    bool hostMinimized = false;
+};
+
+// Handles of the window list are given out in order and never used again; an entry removed
+// leaves a gap. The search stops after this many missing handles in a row.
+constexpr HSWITCH kSwitchGapLimit = 64;
+
+// The switch-list title of a window, or its own text.
+std::string TitleOf(HWND top) {
+    HSWITCH misses = 0;
+    for (HSWITCH hsw = 1; misses < kSwitchGapLimit; ++hsw) {
+        SWCNTRL entry{};
+        if (WinQuerySwitchEntry(hsw, &entry) != 0) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        if (entry.hwnd == top) {
+            return gpi::Cp850ToUtf8(entry.szSwtitle);
+        }
+    }
+    char text[256] = {};
+    WinQueryWindowText(top, sizeof text, text);
+    return gpi::Cp850ToUtf8(text);
+}
+
+// A surface over an image's pels (0xAARRGGBB); the image must outlive it.
+SDL_Surface* SurfaceOver(sdl::PointerImage& image) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
+                                              image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text.empty() ? "unknown error" : text;
+}
+
+// Host cursors for the system pointers; the others are drawn from their bitmaps.
+constexpr struct {
+    LONG pointer;
+    SDL_SystemCursor cursor;
+} kSystemCursors[] = {
+    {SPTR_ARROW, SDL_SYSTEM_CURSOR_ARROW},       {SPTR_TEXT, SDL_SYSTEM_CURSOR_IBEAM},
+    {SPTR_WAIT, SDL_SYSTEM_CURSOR_WAIT},         {SPTR_MOVE, SDL_SYSTEM_CURSOR_SIZEALL},
+    {SPTR_SIZE, SDL_SYSTEM_CURSOR_SIZEALL},      {SPTR_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+    {SPTR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW}, {SPTR_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+    {SPTR_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},     {SPTR_ILLEGAL, SDL_SYSTEM_CURSOR_NO},
+};
+
+// PM numbers the buttons left, right, middle.
+int PmButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+class SdlDisplay::Host {
+  public:
+    Host(SDL_Rect bounds, Uint32 wakeEvent, bool exitAfterFirstFrame);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+  private:
+    bool Wait(long timeoutMs);
+    void Sync();
+    HostWindow* Create(HWND top, const SWP& swp);
+    void Place(HostWindow& w, const SWP& swp);
+    bool Present(HostWindow& w);
+    void SyncPointer();
+    SDL_Cursor* CursorFor(HPOINTER pointer);
+
+    bool Translate(const SDL_Event& event);
+    bool Mouse(Uint32 windowId, int x, int y, int button, bool down);
+    bool WindowEvent(const SDL_WindowEvent& event);
+    HostWindow* FindHost(Uint32 windowId);
+    HostWindow* Find(SDL_Window* window);
+    HostWindow* Find(HWND hwnd);
+    POINTL DesktopPoint(const HostWindow& w, int x, int y) const;
+    SDL_Point HostOrigin(const SWP& swp) const;
+    static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* area, void* data);
+
+    void Beep(ULONG frequency, ULONG duration);
+    long CloseAudioWhenPlayed(long timeoutMs);
+
+    SDL_Rect bounds_;
+    Uint32 wakeEvent_;
+    bool exitAfterFirstFrame_;
+    bool firstFrameShown_ = false;
+    std::vector<std::unique_ptr<HostWindow>> windows_;
+    HWND front_ = 0;
+    sdl::KeyTranslator keys_;
+    HPOINTER pointer_ = 0;
+    std::map<HPOINTER, SDL_Cursor*> cursors_;
+    std::mutex audioLock_;
+    bool audioMissing_ = false;
+    SDL_AudioDeviceID audio_ = 0;  // open only while a beep plays
+    SDL_AudioSpec audioSpec_{};
+    Uint64 audioEndsAt_ = 0;  // SDL ticks
+};
+
+SdlDisplay::Host::Host(SDL_Rect bounds, Uint32 wakeEvent, bool exitAfterFirstFrame)
+    : bounds_(bounds), wakeEvent_(wakeEvent), exitAfterFirstFrame_(exitAfterFirstFrame) {
+    WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, bounds.w);
+    WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, bounds.h);
+    SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
+    // Called from any thread, maybe under the window manager's lock: only an event is pushed.
+    SetInputWake([wakeEvent] {
+        SDL_Event event{};
+        event.type = wakeEvent;
+        SDL_PushEvent(&event);
+    });
+    SetClipboardHost(ClipboardHost{
+        .setText =
+            [](const std::string& text) { SDL_SetClipboardText(gpi::Cp850ToUtf8(text).c_str()); },
+        .getText =
+            [] {
+                char* utf8 = SDL_GetClipboardText();
+                std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
+                SDL_free(utf8);
+                return text;
+            }});
+    SetBeepSink([this](ULONG frequency, ULONG duration) { Beep(frequency, duration); });
+}
+
+SdlDisplay::Host::~Host() {
+    SetInputWait(nullptr);
+    SetInputWake(nullptr);
+    SetClipboardHost(ClipboardHost{});
+    SetBeepSink(nullptr);
+    for (auto& [pointer, cursor] : cursors_) {
+        SDL_FreeCursor(cursor);
+    }
+    for (auto& w : windows_) {
+        SDL_DestroyWindow(w->window);
+    }
+    if (audio_ != 0) {
+        SDL_CloseAudioDevice(audio_);
+    }
+    SDL_Quit();
+}
+
+// The queue reader's wait: the host catches up with the window system, then one host event is
+// taken (without limit, or until the next timer is due) and turned into input.
+bool SdlDisplay::Host::Wait(long timeoutMs) {
+    Sync();
+    timeoutMs = CloseAudioWhenPlayed(timeoutMs);
+    if (exitAfterFirstFrame_ && firstFrameShown_) {
+        exitAfterFirstFrame_ = false;
+        return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
+    }
+    SDL_Event event;
+    const int got =
+        timeoutMs < 0
+            ? SDL_WaitEvent(&event)
+            : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long>(timeoutMs, INT_MAX)));
+    return got != 0 && Translate(event);
+}
+
+void SdlDisplay::Host::Sync() {
+    const std::vector<HWND> tops = wm::TopLevelWindows();
+    std::erase_if(windows_, [&](const std::unique_ptr<HostWindow>& w) {
+        if (std::find(tops.begin(), tops.end(), w->hwnd) != tops.end()) {
+            return false;
+        }
+        SDL_DestroyWindow(w->window);
+        return true;
+    });
+    for (HWND top : tops) {
+        SWP swp{};
+        if (!WinQueryWindowPos(top, &swp)) {
+            continue;
+        }
+        HostWindow* w = Find(top);
+        if (w == nullptr && (w = Create(top, swp)) == nullptr) {
+            continue;
+        }
+        std::string title = TitleOf(top);
+        if (title != w->title) {
+            w->title = std::move(title);
+            SDL_SetWindowTitle(w->window, w->title.c_str());
+        }
+        const HPOINTER icon = LONGFROMMR(WinSendMsg(top, WM_QUERYICON, nullptr, nullptr));
+        sdl::PointerImage image;
+        if (icon != w->icon && icon != 0 && sdl::ReadPointerImage(icon, image)) {
+            if (SDL_Surface* surface = SurfaceOver(image)) {
+                SDL_SetWindowIcon(w->window, surface);
+                SDL_FreeSurface(surface);
+            }
+        }
+        w->icon = icon;
+        Place(*w, swp);
+        // A window is mapped only once it has pels, so no stale frame shows.
+        if (Present(*w) && !w->shown) {
+            SDL_ShowWindow(w->window);
+            w->shown = true;
+            w->fullPresent = true;
+            Present(*w);
+            firstFrameShown_ = true;
+        }
+    }
+    if (!tops.empty() && tops.back() != front_) {
+        front_ = tops.back();
+        if (HostWindow* w = Find(front_); w != nullptr && w->shown) {
+            SDL_RaiseWindow(w->window);
+        }
+    }
+    SyncPointer();
+}
+
+HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
+    const SDL_Point origin = HostOrigin(swp);
+    SDL_Window* window =
+        SDL_CreateWindow("", origin.x, origin.y, std::max<LONG>(swp.cx, 1),
+                         std::max<LONG>(swp.cy, 1), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    SDL_SetWindowHitTest(window, &Host::HitTest, this);
+    if (HostWindow* owner = Find(WinQueryWindow(top, QW_OWNER))) {
+        SDL_SetWindowModalFor(window, owner->window);
+    }
+    auto w = std::make_unique<HostWindow>();
+    w->hwnd = top;
+    w->window = window;
+    w->placed = origin;
+    w->size = SIZEL{swp.cx, swp.cy};
+    windows_.push_back(std::move(w));
+    return windows_.back().get();
+}
+
+// The window system decides place and size; the host follows. A move the host reports is taken
+// back into the window system (WindowEvent), and remembered here so it is not sent out again.
+void SdlDisplay::Host::Place(HostWindow& w, const SWP& swp) {
+    const bool minimized = (swp.fl & SWP_MINIMIZE) != 0;
+    if (minimized != w.hostMinimized) {
+        w.hostMinimized = minimized;
+        if (minimized) {
+            SDL_MinimizeWindow(w.window);
+        } else {
+            SDL_RestoreWindow(w.window);
+        }
+    }
+    if (minimized) {
+        return;
+    }
+    const SDL_Point origin = HostOrigin(swp);
+    if (origin.x != w.placed.x || origin.y != w.placed.y) {
+        w.placed = origin;
+        SDL_SetWindowPosition(w.window, origin.x, origin.y);
+    }
+    if (swp.cx != w.size.cx || swp.cy != w.size.cy) {
+        w.size = SIZEL{swp.cx, swp.cy};
+        SDL_SetWindowSize(w.window, std::max<LONG>(swp.cx, 1), std::max<LONG>(swp.cy, 1));
+        w.fullPresent = true;
+    }
+}
+
+// Copies the pels changed since the last present (all of them after an exposure or a new host
+// surface) into the host window. False while the window has never been painted.
+bool SdlDisplay::Host::Present(HostWindow& w) {
+    SDL_Surface* target = SDL_GetWindowSurface(w.window);
+    if (target == nullptr) {
+        return false;
+    }
+    if (target != w.target) {
+        w.target = target;
+        w.fullPresent = true;
+    }
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        return false;
+    }
+    const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
+        const std::vector<RECTL> dirty = surface.TakeDirty();
+        const int width = std::min<int>(surface.Width(), target->w);
+        const int height = std::min<int>(surface.Height(), target->h);
+        if (w.fullPresent) {
+            rects.push_back(SDL_Rect{0, 0, width, height});
+        } else {
+            for (const RECTL& r : dirty) {
+                // PM rectangles count up from the bottom; host rows count down from the top.
+                const int left = std::max<int>(r.xLeft, 0);
+                const int top = std::max<int>(surface.Height() - r.yTop, 0);
+                const int right = std::min<int>(r.xRight, width);
+                const int bottom = std::min<int>(surface.Height() - r.yBottom, height);
+                if (left < right && top < bottom) {
+                    rects.push_back(SDL_Rect{left, top, right - left, bottom - top});
+                }
+            }
+        }
+        const int bytesPerPel = target->format->BytesPerPixel;
+        for (const SDL_Rect& r : rects) {
+            if (r.w <= 0 || r.h <= 0) {
+                continue;
+            }
+            SDL_ConvertPixels(
+                r.w, r.h, SDL_PIXELFORMAT_RGB888, surface.Row(r.y) + r.x, surface.Width() * 4,
+                target->format->format,
+                static_cast<Uint8*>(target->pixels) + r.y * target->pitch + r.x * bytesPerPel,
+                target->pitch);
+        }
+    });
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    if (!painted) {
+        return false;
+    }
+    w.fullPresent = false;
+    std::erase_if(rects, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+    if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
+    }
+    return true;
+}
+
+void SdlDisplay::Host::SyncPointer() {
+    const HPOINTER pointer = WinQueryPointer(HWND_DESKTOP);
+    if (pointer == pointer_) {
+        return;
+    }
+    pointer_ = pointer;
+    SDL_Cursor* cursor = pointer != 0 ? CursorFor(pointer) : nullptr;
+    SDL_SetCursor(cursor != nullptr ? cursor : SDL_GetDefaultCursor());
+}
+
+SDL_Cursor* SdlDisplay::Host::CursorFor(HPOINTER pointer) {
+    if (auto it = cursors_.find(pointer); it != cursors_.end()) {
+        return it->second;
+    }
+    SDL_Cursor* cursor = nullptr;
+    for (const auto& system : kSystemCursors) {
+        if (pointer == WinQuerySysPointer(HWND_DESKTOP, system.pointer, FALSE)) {
+            cursor = SDL_CreateSystemCursor(system.cursor);
+            break;
+        }
+    }
+    sdl::PointerImage image;
+    if (cursor == nullptr && sdl::ReadPointerImage(pointer, image)) {
+        if (SDL_Surface* surface = SurfaceOver(image)) {
+            cursor = SDL_CreateColorCursor(surface, image.xHotspot, image.yHotspot);
+            SDL_FreeSurface(surface);
+        }
+    }
+    if (cursor != nullptr) {
+        cursors_[pointer] = cursor;
+    }
+    return cursor;
+}
+
+bool SdlDisplay::Host::Translate(const SDL_Event& event) {
+    if (event.type == wakeEvent_) {
+        return false;  // another thread posted: the reader looks at its queue again
+    }
+    switch (event.type) {
+        case SDL_QUIT:
+            return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: {
+            bool posted = false;
+            for (const sdl::PmKey& key : keys_.Translate(event)) {
+                posted = PostKey(key.flags, key.repeat, key.scan, key.ch, key.vk) || posted;
+            }
+            return posted;
+        }
+        case SDL_MOUSEMOTION:
+            return Mouse(event.motion.windowID, event.motion.x, event.motion.y, 0, false);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int button = PmButton(event.button.button);
+            return button != 0 && Mouse(event.button.windowID, event.button.x, event.button.y,
+                                        button, event.type == SDL_MOUSEBUTTONDOWN);
+        }
+        case SDL_WINDOWEVENT:
+            return WindowEvent(event.window);
+        default:
+            return false;
+    }
+}
+
+// A pointer move (button 0) or a button going down or up, at a point of a host window.
+bool SdlDisplay::Host::Mouse(Uint32 windowId, int x, int y, int button, bool down) {
+    const HostWindow* w = FindHost(windowId);
+    if (w == nullptr) {
+        return false;
+    }
+    const POINTL point = DesktopPoint(*w, x, y);
+    const USHORT flags = sdl::ModifierFlags(static_cast<Uint16>(SDL_GetModState()));
+    return button == 0 ? PostPointerMove(point.x, point.y, flags)
+                       : PostButton(button, down, point.x, point.y, flags);
+}
+
+bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
+    HostWindow* w = FindHost(event.windowID);
+    if (w == nullptr) {
+        return false;
+    }
+    SWP swp{};
+    WinQueryWindowPos(w->hwnd, &swp);
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return WinPostMsg(w->hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                              MPFROM2SHORT(CMDSRC_OTHER, FALSE)) != FALSE;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new host surface, whatever its address
+            w->fullPresent = true;
+            return false;
+        case SDL_WINDOWEVENT_MOVED:
+            // Moved by the host (a title bar dragged through the hit test, or the desktop's own
+            // window manager); a move asked for by Place comes back unchanged and stops here.
+            if (event.data1 != w->placed.x || event.data2 != w->placed.y) {
+                w->placed = SDL_Point{event.data1, event.data2};
+                WinSetWindowPos(w->hwnd, 0, event.data1 - bounds_.x,
+                                bounds_.y + bounds_.h - event.data2 - swp.cy, 0, 0, SWP_MOVE);
+            }
+            return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            w->hostMinimized = true;
+            if ((swp.fl & SWP_MINIMIZE) == 0) {
+                WinSetWindowPos(w->hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+            }
+            return false;
+        case SDL_WINDOWEVENT_RESTORED:
+            w->hostMinimized = false;
+            w->fullPresent = true;
+            if (swp.fl & SWP_MINIMIZE) {
+                WinSetWindowPos(w->hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+            }
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            // The host gave this window the keyboard; a window disabled by a modal one stays
+            // inactive.
+            if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd)) {
+                WinSetActiveWindow(HWND_DESKTOP, w->hwnd);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+HostWindow* SdlDisplay::Host::FindHost(Uint32 windowId) {
+    return Find(SDL_GetWindowFromID(windowId));
+}
+
+HostWindow* SdlDisplay::Host::Find(SDL_Window* window) {
+    for (auto& w : windows_) {
+        if (window != nullptr && w->window == window) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+HostWindow* SdlDisplay::Host::Find(HWND hwnd) {
+    for (auto& w : windows_) {
+        if (hwnd != 0 && w->hwnd == hwnd) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+// A host window's pixel (top-left origin) on the desktop (bottom-left origin, y up).
+POINTL SdlDisplay::Host::DesktopPoint(const HostWindow& w, int x, int y) const {
+    SWP swp{};
+    WinQueryWindowPos(w.hwnd, &swp);
+    return POINTL{swp.x + x, swp.y + (swp.cy - 1 - y)};
+}
+
+SDL_Point SdlDisplay::Host::HostOrigin(const SWP& swp) const {
+    return SDL_Point{bounds_.x + swp.x, bounds_.y + bounds_.h - (swp.y + swp.cy)};
+}
+
+// The host moves the window while its title bar is dragged; every other pel is the program's.
+SDL_HitTestResult SdlDisplay::Host::HitTest(SDL_Window* window, const SDL_Point* area, void* data) {
+    const HostWindow* w = static_cast<Host*>(data)->Find(window);
+    if (w == nullptr || area == nullptr) {
+        return SDL_HITTEST_NORMAL;
+    }
+    POINTL point = static_cast<Host*>(data)->DesktopPoint(*w, area->x, area->y);
+    const HWND under = WinWindowFromPoint(HWND_DESKTOP, &point, TRUE);
+    char className[8] = {};
+    if (under != 0 && WinQueryClassName(under, sizeof className, className) > 0 &&
+        std::strcmp(className, WC_TITLEBAR) == 0) {
+        return SDL_HITTEST_DRAGGABLE;
+    }
+    return SDL_HITTEST_NORMAL;
+}
+
+// A square wave queued on the audio device; silent when there is none. Audio is started for the
+// beep and stopped when it has been played (CloseAudioWhenPlayed): an open device keeps a thread
+// of SDL's busy even while it has nothing to play, and the audio subsystem watches for devices.
+void SdlDisplay::Host::Beep(ULONG frequency, ULONG duration) {
+    std::lock_guard<std::mutex> lock(audioLock_);
+    if (audioMissing_ || frequency == 0 || duration == 0) {
+        return;
+    }
+    if (audio_ == 0) {
+        SDL_AudioSpec want{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &audioSpec_, 0);
+            if (audio_ == 0) {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+        }
+        audioMissing_ = audio_ == 0;
+        if (audio_ != 0) {
+            SDL_PauseAudioDevice(audio_, 0);
+        }
+    }
+    if (audio_ == 0) {
+        return;
+    }
+    constexpr Sint16 kAmplitude = 4000;
+    constexpr ULONG kLongestMs = 2000;
+    const ULONG ms = std::min(duration, kLongestMs);
+    const auto rate = static_cast<std::size_t>(audioSpec_.freq);
+    const std::size_t frames = rate * ms / 1000;
+    const std::size_t channels = std::max<std::size_t>(audioSpec_.channels, 1);
+    const double halfPeriod = static_cast<double>(rate) / (2.0 * frequency);
+    std::vector<Sint16> wave(frames * channels);
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        const auto frame = static_cast<double>(i / channels);
+        wave[i] = static_cast<long>(frame / halfPeriod) % 2 == 0 ? kAmplitude : -kAmplitude;
+    }
+    SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(Sint16)));
+    constexpr Uint64 kDrainMs = 100;  // what the device's own buffers still hold
+    audioEndsAt_ = std::max(audioEndsAt_, SDL_GetTicks64()) + ms + kDrainMs;
+}
+
+// Closes the audio device once its beeps have been played, and until then keeps the wait short
+// enough to come back for it.
+long SdlDisplay::Host::CloseAudioWhenPlayed(long timeoutMs) {
+    std::lock_guard<std::mutex> lock(audioLock_);
+    if (audio_ == 0) {
+        return timeoutMs;
+    }
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= audioEndsAt_ && SDL_GetQueuedAudioSize(audio_) == 0) {
+        SDL_CloseAudioDevice(audio_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_ = 0;
+        return timeoutMs;
+    }
+    constexpr long kRecheckMs = 20;
+    const long left =
+        std::max(static_cast<long>(audioEndsAt_ - std::min(now, audioEndsAt_)), kRecheckMs);
+    return timeoutMs < 0 ? left : std::min(timeoutMs, left);
+}
+
+SdlDisplay::SdlDisplay(std::unique_ptr<Host> host) : host_(std::move(host)) {}
+
+SdlDisplay::~SdlDisplay() = default;
+
+std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
+    auto fail = [&](std::string reason) -> std::unique_ptr<SdlDisplay> {
+        if (error != nullptr) {
+            *error = OneLine(std::move(reason));
+        }
+        return nullptr;
+    };
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Window surfaces drawn by the host's own means (shared memory on X11): exact pels, and no
+    // graphics-library context to set up at start.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a display server SDL would fall back to drawing off screen, where nobody sees the
+    // program; that is only taken when asked for by name.
+    auto isSet = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    const bool driverChosen = isSet("SDL_VIDEODRIVER");
+    if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        return fail(SDL_GetError());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        const char* display = std::getenv("DISPLAY");
+        return fail(std::string("no display server answers (DISPLAY=") +
+                    (display != nullptr ? display : "") + ")");
+    }
+    SDL_Rect bounds{};
+    if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 ||
+        bounds.h <= 0) {
+        SDL_Quit();
+        return fail("the host has no screen");
+    }
+    const Uint32 wakeEvent = SDL_RegisterEvents(1);
+    if (wakeEvent == static_cast<Uint32>(-1)) {
+        SDL_Quit();
+        return fail("no SDL user event left");
+    }
+    float dpi = 0.0f;
+    const std::optional<double> hostDpi = SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0
+                                              ? std::optional<double>(dpi)
+                                              : std::nullopt;
+    gpi::SetDisplayScale(
+        sdl::ChooseDisplayScale(std::getenv("PEVROLD_SCALE"), std::getenv("GDK_SCALE"), hostDpi));
+    SDL_StartTextInput();
+    const char* exitAfterFirstFrame = std::getenv(kExitAfterFirstFrame);
+    const bool exitEarly =
+        exitAfterFirstFrame != nullptr && std::strcmp(exitAfterFirstFrame, "1") == 0;
+    return std::unique_ptr<SdlDisplay>(
+        new SdlDisplay(std::make_unique<Host>(bounds, wakeEvent, exitEarly)));
+}
+
+}  // namespace pevrold::platform

@@ -1,0 +1,302 @@
+#include "tests/e2e/x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace pevrold::e2e {
+namespace {
+
+bool IsExecutable(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The caller's environment with the changes made, as "NAME=value" strings.
+std::vector<std::string> MergedEnvironment(const Environment& changes) {
+    std::vector<std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool changed = false;
+        for (const auto& [key, value] : changes) {
+            changed = changed || key == name;
+        }
+        if (!changed) {
+            merged.push_back(entry);
+        }
+    }
+    for (const auto& [key, value] : changes) {
+        if (!value.empty()) {
+            merged.push_back(key + "=" + value);
+        }
+    }
+    return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int DecodeStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        return IsExecutable(name) ? name : "";
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, end - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (IsExecutable(candidate)) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+Process::Process(Process&& other) noexcept
+    : pid_(other.pid_),
+      outFd_(other.outFd_),
+      output_(std::move(other.output_)),
+      status_(other.status_) {
+    other.pid_ = -1;
+    other.outFd_ = -1;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    // What this held goes to other, whose destructor ends it.
+    std::swap(pid_, other.pid_);
+    std::swap(outFd_, other.outFd_);
+    std::swap(output_, other.output_);
+    std::swap(status_, other.status_);
+    return *this;
+}
+
+Process::~Process() {
+    if (pid_ > 0 && !status_) {
+        Kill();
+    }
+    if (outFd_ >= 0) {
+        close(outFd_);
+    }
+}
+
+bool Process::Start(const std::vector<std::string>& argv, const SpawnOptions& options,
+                    std::string* error) {
+    const std::string path = argv.empty() ? "" : FindProgram(argv[0]);
+    if (path.empty()) {
+        *error = (argv.empty() ? std::string("(nothing)") : argv[0]) + " is not installed";
+        return false;
+    }
+    // Everything the child needs is made before the fork: after it, only exec.
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = MergedEnvironment(options.env);
+    std::vector<char*> argp = Pointers(args);
+    std::vector<char*> envp = Pointers(env);
+    int out[2] = {-1, -1};
+    if (options.captureOutput && pipe2(out, O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(devNull, STDIN_FILENO);
+        if (options.captureOutput) {
+            dup2(out[1], STDOUT_FILENO);
+        }
+        if (options.quiet) {
+            dup2(devNull, STDERR_FILENO);
+        }
+        if (options.keepFd >= 0) {
+            fcntl(options.keepFd, F_SETFD, 0);
+        }
+        execve(path.c_str(), argp.data(), envp.data());
+        _exit(127);
+    }
+    close(devNull);
+    pid_ = pid;
+    if (options.captureOutput) {
+        close(out[1]);
+        outFd_ = out[0];
+    }
+    return true;
+}
+
+void Process::ReadAvailable(int timeoutMs) {
+    if (outFd_ < 0) {
+        return;
+    }
+    pollfd fd{outFd_, POLLIN, 0};
+    while (poll(&fd, 1, timeoutMs) > 0) {
+        char buffer[65536];
+        const ssize_t n = read(outFd_, buffer, sizeof buffer);
+        if (n <= 0) {
+            close(outFd_);
+            outFd_ = -1;
+            return;
+        }
+        output_.append(buffer, static_cast<std::size_t>(n));
+        timeoutMs = 0;
+    }
+}
+
+// Sleeps on the process's descriptor (and the output pipe), so the end is seen at once.
+std::optional<int> Process::WaitFor(milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const int pidFd =
+        pid_ > 0 && !status_ ? static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)) : -1;
+    while (!status_ && pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            ReadAvailable(0);
+            status_ = DecodeStatus(status);
+            break;
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd fds[2] = {{pidFd, POLLIN, 0}, {outFd_, POLLIN, 0}};
+        const int wait = static_cast<int>(std::min<long>(left.count(), 100));
+        if (pidFd < 0 && outFd_ < 0) {
+            std::this_thread::sleep_for(milliseconds(1));
+        } else if (poll(fds, 2, wait) > 0 && (fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+            ReadAvailable(0);
+        }
+    }
+    if (pidFd >= 0) {
+        close(pidFd);
+    }
+    return status_;
+}
+
+// Asked to end first, so that a server removes its lock and socket files; forced if it does not.
+void Process::Kill() {
+    if (pid_ <= 0 || status_) {
+        return;
+    }
+    kill(pid_, SIGTERM);
+    if (WaitFor(milliseconds(3000))) {
+        return;
+    }
+    kill(pid_, SIGKILL);
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) {
+        status_ = DecodeStatus(status);
+    }
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, const Environment& env,
+                   milliseconds timeout) {
+    ToolResult result;
+    Process tool;
+    if (!tool.Start(argv, SpawnOptions{.env = env, .captureOutput = true}, &result.error)) {
+        return result;
+    }
+    result.status = tool.WaitFor(timeout);
+    result.output = tool.Output();
+    return result;
+}
+
+std::optional<VirtualDisplay> VirtualDisplay::Start(int width, int height, std::string* error) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        *error = std::string("pipe: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    VirtualDisplay display;
+    // The server picks a free display number and writes it to the descriptor; TrueColor is
+    // asked for so that pels read back are the values written.
+    const std::vector<std::string> argv = {
+        "Xvfb",    "-displayfd", std::to_string(ready[1]),
+        "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-cc",     "4",          "-nolisten",
+        "tcp",     "-noreset"};
+    const bool started =
+        display.server_.Start(argv, SpawnOptions{.quiet = true, .keepFd = ready[1]}, error);
+    close(ready[1]);
+    std::string number;
+    const auto deadline = Clock::now() + milliseconds(15000);
+    while (started && number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd fd{ready[0], POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0) {
+            char buffer[32];
+            const ssize_t n = read(ready[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;  // the server ended without a display
+            }
+            number.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(ready[0]);
+    if (!started) {
+        return std::nullopt;
+    }
+    if (number.find('\n') == std::string::npos) {
+        *error = "Xvfb did not report a display number";
+        return std::nullopt;
+    }
+    display.name_ = ":" + number.substr(0, number.find('\n'));
+    return display;
+}
+
+bool SendCloseRequest(const std::string& displayName, unsigned long window, std::string* error) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) {
+        *error = "cannot connect to " + displayName;
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    if (sent == 0) {
+        *error = "the close request could not be sent";
+        return false;
+    }
+    return true;
+}
+
+Environment VirtualDisplay::ClientEnvironment() const {
+    return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}};
+}
+
+}  // namespace pevrold::e2e

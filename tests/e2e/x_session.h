@@ -1,0 +1,84 @@
+// Programs run on a virtual X display (Xvfb) for the end-to-end tests and start-up benchmarks:
+// the server itself, the program under test and the X tools that drive and watch it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pevrold::e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The path of a program found in PATH (or given with a slash), or "" when there is none.
+std::string FindProgram(const std::string& name);
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+struct SpawnOptions {
+    Environment env;             // added to the caller's; an empty value removes a variable
+    bool captureOutput = false;  // standard output kept for Output() instead of shared
+    bool quiet = false;          // standard error thrown away
+    int keepFd = -1;             // a descriptor of the caller's the program inherits
+};
+
+// A child process. Ended (SIGTERM, then SIGKILL) and reaped by the destructor if it still runs.
+class Process {
+  public:
+    Process() = default;
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    ~Process();
+
+    // False, with the reason, when the program is not found or cannot be started.
+    bool Start(const std::vector<std::string>& argv, const SpawnOptions& options,
+               std::string* error);
+    // The exit status (128 + signal for a killed process), or nothing if it has not ended by
+    // then. Reads the output meanwhile.
+    std::optional<int> WaitFor(milliseconds timeout);
+    void Kill();
+    pid_t pid() const { return pid_; }
+    const std::string& Output() const { return output_; }
+
+  private:
+    void ReadAvailable(int timeoutMs);
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+struct ToolResult {
+    std::optional<int> status;  // nothing: it did not end in time (and was killed)
+    std::string output;
+    std::string error;  // why it could not be started
+    bool Succeeded() const { return status && *status == 0; }
+};
+
+// Runs a program to its end, with its standard output captured.
+ToolResult RunTool(const std::vector<std::string>& argv, const Environment& env,
+                   milliseconds timeout);
+
+// Asks a window to close the way a window manager does: the WM_DELETE_WINDOW protocol message.
+bool SendCloseRequest(const std::string& display, unsigned long window, std::string* error);
+
+// An Xvfb server on a display number of its own choosing; stopped by the destructor.
+class VirtualDisplay {
+  public:
+    // Null, with the reason, when the server does not start.
+    static std::optional<VirtualDisplay> Start(int width, int height, std::string* error);
+    const std::string& name() const { return name_; }  // e.g. ":3"
+    // The environment a client needs: DISPLAY, and the X11 driver for SDL.
+    Environment ClientEnvironment() const;
+
+  private:
+    Process server_;
+    std::string name_;
+};
+
+}  // namespace pevrold::e2e
