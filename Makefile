@@ -3,9 +3,10 @@ BUILD_DIR    ?= build/release
 TEST_DIR     ?= build/test
 SANITIZE_DIR ?= build/sanitize
 JOBS         ?= $(shell nproc)
+PREFIX       ?= /usr/local
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run demo test test-sanitize fuzz build bench deps format format-check clean
+.PHONY: run install demo test test-sanitize fuzz build bench deps format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -15,11 +16,11 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD_DIR)/calc/pevrold ]; then \
-	    $(BUILD_DIR)/calc/pevrold; \
-	else \
-	    echo "Built the libraries and their tests; the pevrold program itself is not written yet."; \
-	fi
+	$(BUILD_DIR)/calc/pevrold
+
+# The program, its icon and its desktop entry under PREFIX.
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The control demo: every standard control in one dialog, on the desktop.
 demo: build

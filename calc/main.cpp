@@ -1,0 +1,18 @@
+// pevrold: the calculator on the desktop.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "calc/program.h"
+#include "platform/display/sdl/sdl_display.h"
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::unique_ptr<pevrold::platform::SdlDisplay> display =
+        pevrold::platform::SdlDisplay::Open(&error);
+    if (display == nullptr) {
+        std::fprintf(stderr, "pevrold: cannot open a display: %s\n", error.c_str());
+        return 1;
+    }
+    return PevroldMain(argc, argv);
+}
