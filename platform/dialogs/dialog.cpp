@@ -179,7 +179,8 @@ bool Navigate(HWND hwndDlg, USHORT flags, USHORT ch, USHORT vk) {
                 break;
         }
     }
-    if ((flags & KC_CHAR) && ch != 0 && ch != ' ') {
+    // Ctrl with a letter is a command (Ctrl+C copies), never a mnemonic.
+    if ((flags & KC_CHAR) && !(flags & KC_CTRL) && ch != 0 && ch != ' ') {
         for (HWND item : Items(hwndDlg)) {
             if (!IsUsable(item) || !WinSendMsg(item, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr)) {
                 continue;

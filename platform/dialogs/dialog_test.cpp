@@ -295,8 +295,12 @@ TEST_F(Dialogs, KeyboardNavigation) {
 
 TEST_F(Dialogs, MnemonicsClickButtons) {
     const HWND dlg = Load();
+    display_.Type("a", KC_CTRL);  // Ctrl+A is a command, not the mnemonic
+    bool stillRunning = false;
+    display_.Do([&] { stillRunning = WinQueryFocus(HWND_DESKTOP) != Item(dlg, 14); });
     display_.Type("a");  // ~Apply: focus and click, which commands 14
     EXPECT_EQ(WinProcessDlg(dlg), 14u);
+    EXPECT_TRUE(stillRunning);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Item(dlg, 14));
     WinDestroyWindow(dlg);
 }

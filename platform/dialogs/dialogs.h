@@ -178,3 +178,5 @@ using PSWCNTRL = SWCNTRL*;
 HSWITCH WinAddSwitchEntry(PSWCNTRL pswctl);
 ULONG WinRemoveSwitchEntry(HSWITCH hsw);
 ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl);
+// The entry of a window (of the process pid; 0: any process), or 0.
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid);

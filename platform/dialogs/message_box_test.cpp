@@ -112,8 +112,11 @@ TEST_F(MessageBoxes, AlarmsAndTheWindowList) {
     ASSERT_EQ(WinQuerySwitchEntry(hsw, &read), 0u);
     EXPECT_STREQ(read.szSwtitle, "Pevrold");
     EXPECT_EQ(read.hwnd, owner_);
+    EXPECT_EQ(WinQuerySwitchHandle(owner_, 0), hsw);
+    EXPECT_EQ(WinQuerySwitchHandle(owner_, entry.idProcess + 1), 0u);  // another process's
     EXPECT_EQ(WinRemoveSwitchEntry(hsw), 0u);
     EXPECT_NE(WinQuerySwitchEntry(hsw, &read), 0u);
+    EXPECT_EQ(WinQuerySwitchHandle(owner_, 0), 0u);
 }
 
 }  // namespace

@@ -38,3 +38,13 @@ ULONG WinQuerySwitchEntry(HSWITCH hsw, PSWCNTRL pswctl) {
     *pswctl = it->second;
     return 0;
 }
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+    std::lock_guard<std::mutex> lock(gLock);
+    for (const auto& [hsw, entry] : gEntries) {
+        if (entry.hwnd == hwnd && hwnd != 0 && (pid == 0 || entry.idProcess == pid)) {
+            return hsw;
+        }
+    }
+    return 0;
+}

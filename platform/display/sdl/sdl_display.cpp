@@ -44,23 +44,12 @@ struct HostWindow {
     bool hostMinimized = false;
 };
 
-// Handles of the window list are given out in order and never used again; an entry removed
-// leaves a gap. The search stops after this many missing handles in a row.
-constexpr HSWITCH kSwitchGapLimit = 64;
-
 // The switch-list title of a window, or its own text.
 std::string TitleOf(HWND top) {
-    HSWITCH misses = 0;
-    for (HSWITCH hsw = 1; misses < kSwitchGapLimit; ++hsw) {
-        SWCNTRL entry{};
-        if (WinQuerySwitchEntry(hsw, &entry) != 0) {
-            ++misses;
-            continue;
-        }
-        misses = 0;
-        if (entry.hwnd == top) {
-            return gpi::Cp850ToUtf8(entry.szSwtitle);
-        }
+    SWCNTRL entry{};
+    const HSWITCH hsw = WinQuerySwitchHandle(top, 0);
+    if (hsw != 0 && WinQuerySwitchEntry(hsw, &entry) == 0) {
+        return gpi::Cp850ToUtf8(entry.szSwtitle);
     }
     char text[256] = {};
     WinQueryWindowText(top, sizeof text, text);
