@@ -13,6 +13,7 @@
 #include "platform/display/golden.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
 
 namespace {
@@ -280,6 +281,21 @@ TEST_F(Calculator, LooksAsItsGoldenImages) {
     display_.Key(VK_NEWLINE);
     Close();
     EXPECT_EQ(RunProgram(), 0);
+}
+
+// On a high-density screen the window keeps its proportions: fonts, dialog units, the frame's
+// sizes and the spin buttons' bitmaps all grow with the scale.
+TEST_F(Calculator, KeepsItsLookAtTwiceTheScale) {
+    wm::ApplyDisplayScale(2.0);
+    ClickOn(kIdFisherF);
+    TypeInto(kIdValue, "4.96");
+    display_.Do([this] {
+        pevrold::platform::testing::ExpectMatchesGolden(PEVROLD_GOLDEN_DIR, "main_scale_200",
+                                                        display_.Capture(MainWindow().hwnd));
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    wm::ApplyDisplayScale(1.0);
 }
 
 }  // namespace

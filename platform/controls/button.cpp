@@ -12,6 +12,7 @@
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/gpi/objects.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -257,11 +258,19 @@ void PaintButton(HWND hwnd) {
         const RECTL inside = Offset(Inset(face, 3), shift, -shift);
         const LHANDLE image = ImageOf(hwnd, *state, style);
         if ((style & BS_BITMAP) && image != 0) {
+            // Bitmaps are drawn in whole multiples of their pels on high-density screens, so
+            // that they keep their size beside the text.
             BITMAPINFOHEADER header{};
             GpiQueryBitmapParameters(image, &header);
-            POINTL at{(inside.xLeft + inside.xRight - header.cx) / 2,
-                      (inside.yBottom + inside.yTop - header.cy) / 2};
-            WinDrawBitmap(hps, image, nullptr, &at, 0, 0, enabled ? DBM_NORMAL : DBM_HALFTONE);
+            const LONG scale = std::max<LONG>(1, std::lround(gpi::DisplayScale()));
+            const LONG cx = header.cx * scale;
+            const LONG cy = header.cy * scale;
+            RECTL to{(inside.xLeft + inside.xRight - cx) / 2,
+                     (inside.yBottom + inside.yTop - cy) / 2, 0, 0};
+            to.xRight = to.xLeft + cx;
+            to.yTop = to.yBottom + cy;
+            WinDrawBitmap(hps, image, nullptr, reinterpret_cast<PPOINTL>(&to), 0, 0,
+                          DBM_STRETCH | (enabled ? DBM_NORMAL : DBM_HALFTONE));
         } else if ((style & BS_ICON) && image != 0) {
             const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
             const LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);

@@ -385,7 +385,8 @@ BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LON
             if (fl & DBM_INVERT) {
                 out = ~out & 0xFFFFFF;
             }
-            return true;
+            // Halftoned (a disabled look): every other pel leaves what is beneath.
+            return (fl & DBM_HALFTONE) == 0 || ((sx + sy) & 1) == 0;
         });
     });
     return drawn ? TRUE : FALSE;
