@@ -273,6 +273,13 @@ MRESULT GuiFrameworkProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPA
             }
             return pass();
         }
+        case WM_DESTROY:
+            // The window's use of its pointer ends with it.
+            if (GuiImage* image = PointerSlot(hwnd)) {
+                WinSetWindowPtr(hwnd, DataArea(hwnd) + GUIDATA_POINTER, nullptr);
+                delete image;
+            }
+            return pass();
         case WM_CONTROLPOINTER: {
             // The window's own pointer covers its controls; otherwise an enabled control's.
             if (const HPOINTER own = PointerOf(hwnd)) {
@@ -460,8 +467,11 @@ void SetMenuItemProperty(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const USHORT item = Low(mp1);
     switch (High(mp1)) {
         case GUIP_ID: {
+            // A zero-filled item written back would replace the menu's first item.
             MENUITEM found{};
-            WinSendMsg(hwnd, MM_QUERYITEM, MPFROM2SHORT(item, TRUE), &found);
+            if (!WinSendMsg(hwnd, MM_QUERYITEM, MPFROM2SHORT(item, TRUE), &found)) {
+                break;
+            }
             found.id = Low(mp2);
             WinSendMsg(hwnd, MM_SETITEM, MPFROM2SHORT(0, TRUE), &found);
             break;
