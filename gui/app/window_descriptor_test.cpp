@@ -176,7 +176,7 @@ TEST_F(GuiDescriptors, ALoadThatFailsReportsItButAWaitingQuitDoesNot) {
 
 // WinLoadDlg fails on a missing template without setting the error WinGetLastError reports, so
 // the box shows whatever error an earlier call left. Enable when it sets PMERR_RESOURCE_NOT_FOUND.
-TEST_F(GuiDescriptors, DISABLED_TheLoadFailedBoxNamesThePlatformsError) {
+TEST_F(GuiDescriptors, TheLoadFailedBoxNamesThePlatformsError) {
     GuiWindow missing;
     Define(&missing, 4999, "Dialog", TestDialogProc, kModule);
     WinQueryWindowULong(0, QWL_STYLE);  // leaves an error of its own

@@ -297,7 +297,7 @@ TEST_F(GuiControlClasses, ImageButtonsLoadFromTheirOwnersModule) {
 // of the template that asks its owner for the module during its creation gets no answer and
 // looks in the program file. Enable when the dialog procedure is installed before the controls
 // are made.
-TEST_F(GuiControlClasses, DISABLED_AnImageButtonOfADialogTemplateLoadsFromTheDialogsModule) {
+TEST_F(GuiControlClasses, AnImageButtonOfADialogTemplateLoadsFromTheDialogsModule) {
     using pevrold::platform::DialogItem;
     DialogItem dialog{.className = WC_FRAME,
                       .id = 4300,

@@ -182,7 +182,7 @@ TEST_F(GuiKeyboard, KeysReachTheClientWhileItsFrameRuns) {
 
 // The window manager keeps the accelerator table that Load sets for the frame but never turns
 // its keys into commands. Enable when input is translated through the active window's table.
-TEST_F(GuiKeyboard, DISABLED_TheFramesAcceleratorsGiveCommands) {
+TEST_F(GuiKeyboard, TheFramesAcceleratorsGiveCommands) {
     ASSERT_TRUE(LoadFrame());
     display_.Key(kAccelKey);
     display_.Do([&] { Dismiss(&frame_, 1); });

@@ -247,6 +247,13 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             WinInvalidateRect(hwnd, nullptr, TRUE);
             return nullptr;
+        case WM_COMMAND:
+        case WM_HELP:
+            // Commands from the menu and the accelerators are the client's to handle.
+            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+                return WinSendMsg(client, msg, mp1, mp2);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_CLOSE:
             // A frame with a client leaves closing to it; the client's default ends the program.
             if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {

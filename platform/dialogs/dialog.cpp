@@ -11,6 +11,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/fonts.h"
 #include "platform/wm/resources.h"
+#include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform {
@@ -268,11 +269,17 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                 PVOID pCreateParams) {
     const DialogItem* root = FindDialogTemplate(hmod, idDlg);
     if (root == nullptr) {
+        wm::SetLastError(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
     const HWND hwnd = CreateItem(*root, hwndParent, hwndOwner, HWND_TOP, false);
     if (hwnd == 0) {
         return 0;
+    }
+    // The dialog procedure is in place before the items are made: they may ask their owner
+    // (WM_GUIGETWINDOW, WM_CONTROL) while they are created.
+    if (pfnDlgProc != nullptr) {
+        WinSubclassWindow(hwnd, pfnDlgProc);
     }
     if (!CreateChildren(*root, hwnd, hwnd)) {
         WinDestroyWindow(hwnd);
@@ -280,9 +287,6 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
     }
     FitFrameToClient(*root, hwnd);
     WinSendMsg(hwnd, WM_FORMATFRAME, nullptr, nullptr);
-    if (pfnDlgProc != nullptr) {
-        WinSubclassWindow(hwnd, pfnDlgProc);
-    }
     const HWND first = WinEnumDlgItem(hwnd, 0, EDI_FIRSTTABITEM);
     WinSetWindowULong(hwnd, QWL_HWNDFOCUSSAVE, first);
     WinSendMsg(hwnd, WM_INITDLG, MPFROMHWND(first), pCreateParams);

@@ -80,6 +80,7 @@ bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG f
             out = *it;
             if (remove) {
                 queue.messages.erase(it);
+                TranslateAccelLocked(state, queue, out);
             }
             return true;
         }

@@ -1,6 +1,7 @@
 #include "platform/wm/resources.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -274,3 +275,71 @@ ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE pAccelTable, ULONG cbCopy) {
     std::memcpy(pAccelTable->aaccel, table->keys.data(), count * sizeof(ACCEL));
     return static_cast<ULONG>(offsetof(ACCELTABLE, aaccel) + count * sizeof(ACCEL));
 }
+
+namespace pevrold::platform::wm {
+namespace {
+
+bool Matches(const ACCEL& accel, USHORT flags, USHORT ch, USHORT vk, UCHAR scan) {
+    const bool modifiers = ((accel.fs & AF_SHIFT) != 0) == ((flags & KC_SHIFT) != 0) &&
+                           ((accel.fs & AF_CONTROL) != 0) == ((flags & KC_CTRL) != 0) &&
+                           ((accel.fs & AF_ALT) != 0) == ((flags & KC_ALT) != 0);
+    if (!modifiers) {
+        return false;
+    }
+    if (accel.fs & AF_VIRTUALKEY) {
+        return (flags & KC_VIRTUALKEY) != 0 && vk == accel.key;
+    }
+    if (accel.fs & AF_SCANCODE) {
+        return (flags & KC_SCANCODE) != 0 && scan == accel.key;
+    }
+    return (flags & KC_CHAR) != 0 && ch != 0 &&
+           std::tolower(ch & 0xFF) == std::tolower(accel.key & 0xFF);
+}
+
+}  // namespace
+
+// A key pressed that an accelerator table of the window with the focus, of one of its parents,
+// or of the queue names becomes that table's command for the frame that holds it (for the
+// queue's table: the active window).
+bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg) {
+    if (qmsg.msg != WM_CHAR) {
+        return false;
+    }
+    const USHORT flags = SHORT1FROMMP(qmsg.mp1);
+    if (flags & KC_KEYUP) {
+        return false;
+    }
+    const USHORT ch = SHORT1FROMMP(qmsg.mp2);
+    const USHORT vk = SHORT2FROMMP(qmsg.mp2);
+    const auto scan = static_cast<UCHAR>(SHORT2FROMMP(qmsg.mp1) >> 8);
+    auto translate = [&](LHANDLE owner, HWND target) {
+        auto it = AccelAssignments().find(owner);
+        const AccelTable* table =
+            it != AccelAssignments().end() ? AccelTables().Find(it->second) : nullptr;
+        if (table == nullptr || target == 0) {
+            return false;
+        }
+        for (const ACCEL& accel : table->keys) {
+            if (Matches(accel, flags, ch, vk, scan)) {
+                constexpr USHORT kFromAccelerator = 3;  // CMDSRC_ACCELERATOR
+                qmsg.hwnd = target;
+                qmsg.msg = (accel.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND
+                           : (accel.fs & AF_HELP)     ? WM_HELP
+                                                      : WM_COMMAND;
+                qmsg.mp1 = MPFROMSHORT(accel.cmd);
+                qmsg.mp2 = MPFROM2SHORT(kFromAccelerator, FALSE);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (Window* window = state.Find(qmsg.hwnd); window != nullptr && window->hwnd != state.desktop;
+         window = state.Find(window->parent)) {
+        if (translate(window->hwnd, window->hwnd)) {
+            return true;
+        }
+    }
+    return translate(queue.hmq, state.active);
+}
+
+}  // namespace pevrold::platform::wm

@@ -134,6 +134,8 @@ TID CallingThread();
 
 // The display's input wait (see platform/wm/input.h), or an empty function.
 std::function<bool(long)> CurrentInputWait();
+// Under the lock: turns a WM_CHAR that an accelerator table names into its command.
+bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
 // Ends the display's input wait, if one is installed.
 void WakeInputWait();
 // Signals the queue's reader that there is work: its condition and, when the reader is another
