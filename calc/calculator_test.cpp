@@ -108,18 +108,35 @@ INSTANTIATE_TEST_SUITE_P(
                       Example{kIdNormal, "1", "1", "0", true, "1.00000000"},
                       Example{kIdNormal, "1", "1", "1.96", false, "0.02499790"},
                       Example{kIdNormal, "1", "1", "-1.96", true, "0.04999580"},
+                      Example{kIdNormal, "1", "1", "1.0", false, "0.15865525"},
                       Example{kIdNormal, "1", "1", "3.0", false, "0.00134990"},
+                      Example{kIdNormal, "1", "1", "40", false, "0.00000000"},
                       Example{kIdNormal, "1", "1", "-40", false, "0.00000000"},
                       Example{kIdStudentT, "1", "1", "1.0", false, "0.25000000"},
                       Example{kIdStudentT, "1", "1", "12.706", true, "0.05000080"},
+                      Example{kIdStudentT, "2", "1", "1.0", false, "0.21132487"},
                       Example{kIdStudentT, "3", "1", "2.0", false, "0.06966298"},
+                      Example{kIdStudentT, "10", "1", "2.228", false, "0.02500589"},
+                      Example{kIdStudentT, "10", "1", "2.228", true, "0.05001177"},
+                      Example{kIdStudentT, "7", "1", "0", false, "0.50000000"},
                       Example{kIdStudentT, "10", "1", "-2.228", true, "0.05001177"},
                       Example{kIdChiSquare, "1", "1", "3.841", true, "0.05001368"},
+                      Example{kIdChiSquare, "1", "1", "3.841", false, "0.05001368"},
+                      Example{kIdChiSquare, "2", "1", "2.0", false, "0.36787944"},
+                      Example{kIdChiSquare, "2", "1", "5.991", false, "0.05001162"},
                       Example{kIdChiSquare, "5", "1", "11.07", false, "0.05000962"},
+                      Example{kIdChiSquare, "1", "1", "0", false, "1.00000000"},
                       Example{kIdChiSquare, "10", "1", "18.307", false, "0.05000059"},
                       Example{kIdChiSquare, "1", "1", "-1", false, " *ERROR* "},
                       Example{kIdFisherF, "1", "10", "4.96", false, "0.05008765"},
+                      Example{kIdFisherF, "1", "1", "1.0", false, "0.50000000"},
+                      Example{kIdFisherF, "2", "2", "3.0", false, "0.25000000"},
+                      Example{kIdFisherF, "4", "6", "3.0", false, "0.11111111"},
                       Example{kIdFisherF, "6", "4", "3.0", false, "0.15354142"},
+                      Example{kIdFisherF, "3", "3", "3.0", false, "0.19550111"},
+                      Example{kIdFisherF, "5", "7", "2.5", false, "0.13200622"},
+                      Example{kIdFisherF, "2", "7", "2.5", false, "0.15160334"},
+                      Example{kIdFisherF, "1", "1", "0", false, "1.00000000"},
                       Example{kIdFisherF, "7", "2", "2.5", false, "0.31528155"},
                       Example{kIdFisherF, "1", "1", "-0.5", false, " *ERROR* "}));
 
@@ -198,6 +215,34 @@ TEST_F(Calculator, TwoTailedStaysMarkedButCountsOnlyForNormalAndT) {
     });
     ClickOn(kIdNormal);
     Check([] { EXPECT_EQ(Text(kIdResult), ComputeTypeIError(1, 3.841, 1, 1, true)); });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// A distribution that does not use the degrees of freedom disables their fields but keeps
+// them: choosing one that uses them again computes with the numbers still shown.
+TEST_F(Calculator, DisabledDegreesOfFreedomKeepTheirNumbers) {
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "10");
+    TypeInto(kIdValue, "2.228");
+    ClickOn(kIdNormal);
+    Check([] {
+        for (ULONG id : {kIdNumerator, kIdNumeratorUp, kIdNumeratorDown}) {
+            EXPECT_FALSE(WinIsWindowEnabled(Control(id))) << id;
+        }
+        EXPECT_EQ(Text(kIdNumerator), "10");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 10);
+    });
+    ClickOn(kIdChiSquare);
+    Check([] { EXPECT_EQ(Text(kIdResult), ComputeTypeIError(3, 2.228, 10, 1, false)); });
+    // An emptied value field computes with 0.
+    ClickOn(kIdValue);
+    display_.Key(VK_HOME);
+    display_.Key(VK_END, KC_SHIFT);
+    display_.Key(VK_DELETE);
+    Check([] { EXPECT_EQ(Text(kIdResult), "1.00000000"); });
+    ClickOn(kIdNormal);
+    Check([] { EXPECT_EQ(Text(kIdResult), "0.50000000"); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }
