@@ -18,11 +18,13 @@
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
+#include "platform/display/sdl/x_errors.h"
 #include "platform/dos/beep.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
 #include "platform/gpi/surfaces.h"
+#include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/wm.h"
@@ -628,6 +630,12 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         return fail(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        // Xlib's own handler ends the process on any protocol error; a peer that went away in
+        // the meantime (a clipboard requestor that gave up, a window already closed) must not
+        // end the program.
+        sdl::KeepRunningOnProtocolErrors();
+    }
     if (!driverChosen && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
@@ -650,7 +658,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     const std::optional<double> hostDpi = SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0
                                               ? std::optional<double>(dpi)
                                               : std::nullopt;
-    gpi::SetDisplayScale(
+    wm::ApplyDisplayScale(
         sdl::ChooseDisplayScale(std::getenv("PEVROLD_SCALE"), std::getenv("GDK_SCALE"), hostDpi));
     SDL_StartTextInput();
     const char* exitAfterFirstFrame = std::getenv(kExitAfterFirstFrame);
