@@ -393,6 +393,15 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 state->text = std::string(create->pszText).substr(0, state->limit);
             }
             WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+            if (create != nullptr && (create->flStyle & ES_MARGIN) && create->cx > 0 &&
+                create->cy > 0) {
+                // The margin lies around the rectangle the field was given, which stays all
+                // text: a field made for three digits shows three digits.
+                const LONG margin = DialogUnitsToPelsX(2);
+                WinSetWindowPos(hwnd, 0, create->x - margin, create->y - margin,
+                                create->cx + 2 * margin, create->cy + 2 * margin,
+                                SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+            }
             return nullptr;
         }
         case WM_DESTROY:

@@ -626,16 +626,18 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
         return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
     }
+    // Xlib's own handler ends the process on any protocol error; a peer that went away in the
+    // meantime (a clipboard requestor that gave up, a window already closed) must not end the
+    // program. SDL keeps the handler it finds at start and puts it back when it ends, so ours
+    // goes in first.
+    sdl::KeepRunningOnProtocolErrors();
+    if (!driverChosen && isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // no Wayland attempt with its own complaints
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         return fail(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        // Xlib's own handler ends the process on any protocol error; a peer that went away in
-        // the meantime (a clipboard requestor that gave up, a window already closed) must not
-        // end the program.
-        sdl::KeepRunningOnProtocolErrors();
-    }
     if (!driverChosen && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
