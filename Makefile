@@ -57,6 +57,7 @@ bench: build
 	scripts/bench-table $(BUILD_DIR)/bench.json
 	$(BUILD_DIR)/bench/decimal_bench
 	$(BUILD_DIR)/bench/display_bench
+	$(BUILD_DIR)/bench/calculator_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

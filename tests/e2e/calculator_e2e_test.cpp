@@ -1,0 +1,403 @@
+// The calculator itself on a virtual X display, driven as a person drives it: a statistic typed,
+// a distribution clicked, the degrees of freedom typed and spun, the result copied to the host
+// clipboard, the window closed. The same steps run headless in this process give the reference:
+// the window must show exactly the pels the headless display renders for them, and the copied
+// text must be the model's.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/calculator_model.h"
+#include "calc/main_window.h"
+#include "calc/program.h"
+#include "platform/controls/clipboard.h"
+#include "platform/display/headless.h"
+#include "platform/pm.h"
+#include "platform/wm/input.h"
+#include "tests/e2e/x_session.h"
+#include "tests/e2e/xwd.h"
+
+// Last: Xlib's macros (Bool, None, Status, ...) must not reach the window system's headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace pevrold::e2e;
+using namespace pevrold::platform;
+
+constexpr LONG kScreenWidth = 1024;
+constexpr LONG kScreenHeight = 768;
+constexpr milliseconds kToolTimeout(10000);
+// How long the program may take to show what it was sent, checked again and again until then.
+constexpr milliseconds kSettleTimeout(10000);
+
+// Under LeakSanitizer the program's run must not fail for what the host's libraries keep, nor
+// write the suppressions it used to the standard error that a test reads.
+std::pair<std::string, std::string> HostLibraryLeaks() {
+    const char* given = std::getenv("LSAN_OPTIONS");
+    std::string options = given != nullptr ? given : "";
+    options += std::string(options.empty() ? "" : ":") +
+               "print_suppressions=0:suppressions=" + PEVROLD_LSAN_SUPPRESSIONS;
+    return {"LSAN_OPTIONS", options};
+}
+
+// One thing a person does, given to the headless run as script and to the program on X through
+// xdotool, so that both see the same input in the same order.
+struct Step {
+    enum Kind { kKey, kText, kClick } kind;
+    std::string x;  // xdotool: the key's name ("shift+End") or the text typed; names the step
+    USHORT vk = 0;  // headless: the virtual key, or 0 for a character key
+    USHORT modifiers = 0;
+    std::string text;   // headless: the characters typed
+    ULONG control = 0;  // clicked in its middle
+};
+
+Step Key(const char* x, USHORT vk, USHORT modifiers = 0) {
+    return Step{.kind = Step::kKey, .x = x, .vk = vk, .modifiers = modifiers};
+}
+
+// A character key held with Ctrl or Alt: no text, the command character only.
+Step Chord(const char* x, char ch, USHORT modifiers) {
+    return Step{.kind = Step::kKey, .x = x, .modifiers = modifiers, .text = std::string(1, ch)};
+}
+
+Step Text(const char* text) {
+    return Step{.kind = Step::kText, .x = text, .text = text};
+}
+
+Step Click(ULONG control) {
+    return Step{
+        .kind = Step::kClick, .x = "click on " + std::to_string(control), .control = control};
+}
+
+HWND Control(ULONG id) {
+    return WinWindowFromID(MainWindow().hwndClient, id);
+}
+
+std::string TextOf(ULONG id) {
+    char text[64] = {};
+    WinQueryWindowText(Control(id), sizeof text, text);
+    return text;
+}
+
+// The headless run of the same steps, and what the X run is checked against.
+struct Reference {
+    std::map<ULONG, POINTL> centres;  // the middle of each control clicked, as a window pixel
+    Image image;                      // the main window after the last step
+    std::string result;               // the result field's text then
+    std::string clipboard;
+    int exitCode = -1;
+};
+
+// Runs the program headless on a screen of the virtual display's size through the steps, then
+// closes it with Alt+F4. The controls' places are taken from the loaded window, so a change of
+// the layout moves the X run's clicks with it.
+Reference RunHeadless(std::span<const Step> steps) {
+    Reference reference;
+    HeadlessDisplay display(kScreenWidth, kScreenHeight);
+    SWP frame{};
+    display.Do([&] {
+        WinQueryWindowPos(MainWindow().hwnd, &frame);
+        for (const Step& step : steps) {
+            if (step.kind != Step::kClick) {
+                continue;
+            }
+            const HWND control = Control(step.control);
+            SWP swp{};
+            WinQueryWindowPos(control, &swp);
+            POINTL centre{swp.cx / 2, swp.cy / 2};
+            WinMapWindowPoints(control, MainWindow().hwnd, &centre, 1);
+            // Window pixels count rows from the top.
+            reference.centres[step.control] = POINTL{centre.x, frame.cy - 1 - centre.y};
+        }
+    });
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case Step::kKey:
+                if (step.vk != 0) {
+                    display.Key(step.vk, step.modifiers);
+                } else {
+                    display.Type(step.text, step.modifiers);
+                }
+                break;
+            case Step::kText:
+                display.Type(step.text);
+                break;
+            case Step::kClick: {
+                // What the X display posts for a click: the pointer moved there, then button 1
+                // pressed and released, each handled before the next.
+                auto at = [&, id = step.control] {
+                    const POINTL pixel = reference.centres.at(id);
+                    return POINTL{frame.x + pixel.x, frame.y + frame.cy - 1 - pixel.y};
+                };
+                display.Do([at] { PostPointerMove(at().x, at().y, 0); });
+                display.Do([at] { PostButton(1, true, at().x, at().y, 0); });
+                display.Do([at] { PostButton(1, false, at().x, at().y, 0); });
+                break;
+            }
+        }
+    }
+    display.Do([&] {
+        reference.image = display.Capture(MainWindow().hwnd);
+        reference.result = TextOf(kIdResult);
+        reference.clipboard = ClipboardText();
+    });
+    display.Key(VK_F4, KC_ALT);
+    char name[] = "pevrold";
+    char* argv[] = {name, nullptr};
+    reference.exitCode = PevroldMain(1, argv);
+    return reference;
+}
+
+long DifferingPels(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return -1;
+    }
+    long count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        count += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// Xvfb for the length of a test, the program started on it as often as a test needs.
+class CalculatorOnXTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (FindProgram("Xvfb").empty()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        for (const char* tool : {"xdotool", "xwd", "xclip"}) {
+            ASSERT_FALSE(FindProgram(tool).empty())
+                << tool << " is not installed (scripts/install-deps)";
+        }
+        std::string error;
+        x_ = VirtualDisplay::Start(kScreenWidth, kScreenHeight, &error);
+        ASSERT_TRUE(x_) << error;
+        // xdotool sends each key as a press and a release; on a loaded machine the release may
+        // come late enough for the server to repeat the key on its own.
+        Display* display = XOpenDisplay(x_->name().c_str());
+        ASSERT_NE(display, nullptr) << "cannot connect to " << x_->name();
+        XAutoRepeatOff(display);
+        XCloseDisplay(display);
+    }
+
+    ToolResult Tool(const std::vector<std::string>& argv) {
+        return RunTool(argv, x_->ClientEnvironment(), kToolTimeout);
+    }
+
+    // Starts the program and finds its window by its title once it is mapped (after its first
+    // frame); the keyboard is given to it directly, as no window manager runs.
+    void StartProgram(Process& program, std::string& window) {
+        Environment env = x_->ClientEnvironment();
+        env.emplace_back("PEVROLD_SCALE", "1");  // the headless rendering's scale
+        env.push_back(HostLibraryLeaks());
+        std::string error;
+        ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
+        const ToolResult search =
+            Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"});
+        ASSERT_TRUE(search.Succeeded())
+            << "the program's window did not appear: " << search.error
+            << (program.WaitFor(milliseconds(0)) ? " (the program ended)" : "");
+        window = search.output.substr(0, search.output.find('\n'));
+        ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
+    }
+
+    bool Perform(const Step& step, const Reference& layout, const std::string& window) {
+        switch (step.kind) {
+            case Step::kKey:
+                return Tool({"xdotool", "key", step.x}).Succeeded();
+            case Step::kText:
+                return Tool({"xdotool", "type", "--delay", "20", step.x}).Succeeded();
+            case Step::kClick: {
+                const POINTL pixel = layout.centres.at(step.control);
+                return Tool({"xdotool", "mousemove", "--window", window, "--sync",
+                             std::to_string(pixel.x), std::to_string(pixel.y), "click", "1"})
+                    .Succeeded();
+            }
+        }
+        return false;
+    }
+
+    // The host clipboard's text once it equals the expected one, or the last read at the end of
+    // the wait.
+    std::string ClipboardWhenSettled(const std::string& expected) {
+        std::string text;
+        const auto deadline = Clock::now() + kSettleTimeout;
+        do {
+            const ToolResult paste = Tool({"xclip", "-selection", "clipboard", "-o"});
+            text = paste.Succeeded() ? paste.output : "";
+            if (text == expected) {
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (Clock::now() < deadline);
+        return text;
+    }
+
+    // Screenshots of the window until one equals the expected image or the wait is over; on a
+    // difference both pictures are written for a look.
+    void ExpectWindowShows(const std::string& window, const Image& expected) {
+        Image shown;
+        std::string readError;
+        const auto deadline = Clock::now() + kSettleTimeout;
+        do {
+            const ToolResult dump = Tool({"xwd", "-silent", "-id", window});
+            ASSERT_TRUE(dump.Succeeded()) << "xwd failed";
+            ASSERT_TRUE(ReadXwd(dump.output, shown, &readError)) << readError;
+            if (shown == expected) {
+                return;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (Clock::now() < deadline);
+        WritePng("calculator_e2e_expected.png", expected);
+        WritePng("calculator_e2e_shown.png", shown);
+        ADD_FAILURE() << "the window differs from the headless rendering: "
+                      << DifferingPels(shown, expected) << " pels differ (" << shown.width << "x"
+                      << shown.height << " shown, " << expected.width << "x" << expected.height
+                      << " expected); see calculator_e2e_shown.png and calculator_e2e_expected.png";
+    }
+
+    std::optional<VirtualDisplay> x_;
+};
+
+TEST_F(CalculatorOnXTest, ComputesCopiesAndShowsLikeTheHeadlessRun) {
+    // Focus starts on "Normal (Z)"; Tab leads to the value field. The radio buttons and spin
+    // buttons take no focus when clicked, so the keys go on into the field that has it.
+    const std::vector<Step> steps = {
+        Key("Tab", VK_TAB),
+        Text("2.5"),
+        Click(kIdStudentT),
+        Click(kIdNumerator),
+        Key("Home", VK_HOME),
+        Key("shift+End", VK_END, KC_SHIFT),
+        Text("10"),
+        Click(kIdNumeratorUp),  // 11
+        Click(kIdResult),
+        Key("Home", VK_HOME),
+        Key("shift+End", VK_END, KC_SHIFT),
+        Chord("ctrl+c", 'c', KC_CTRL),
+    };
+    const std::string expected = ComputeTypeIError(KindStudentT, 2.5, 11, 1, false);
+    const Reference reference = RunHeadless(steps);
+    ASSERT_GT(reference.image.width, 0);
+    // The reference is the program's own answer, not only a picture of something.
+    EXPECT_EQ(reference.result, expected);
+    EXPECT_EQ(reference.clipboard, expected);
+    EXPECT_EQ(reference.exitCode, 0);
+
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    for (const Step& step : steps) {
+        ASSERT_TRUE(Perform(step, reference, window)) << "xdotool failed at " << step.x;
+    }
+    EXPECT_EQ(ClipboardWhenSettled(expected), expected);
+    ExpectWindowShows(window, reference.image);
+
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+// Every way a person or the host ends the program gives exit code 0.
+TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
+    const Reference layout = RunHeadless(std::vector<Step>{Click(kIdExit)});
+    const struct {
+        const char* name;
+        std::function<bool(Process&, const std::string&)> end;
+    } enders[] = {
+        {"Exit clicked",
+         [&](Process&, const std::string& window) {
+             return Perform(Click(kIdExit), layout, window);
+         }},
+        {"Enter, for the default button Exit",
+         [this](Process&, const std::string&) {
+             return Tool({"xdotool", "key", "Return"}).Succeeded();
+         }},
+        {"the window manager's close",
+         [this](Process&, const std::string& window) {
+             std::string error;
+             return SendCloseRequest(x_->name(), std::stoul(window), &error);
+         }},
+        {"SIGTERM",
+         [](Process& program, const std::string&) { return kill(program.pid(), SIGTERM) == 0; }},
+    };
+    for (const auto& ender : enders) {
+        SCOPED_TRACE(ender.name);
+        Process program;
+        std::string window;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+        ASSERT_TRUE(ender.end(program, window));
+        const std::optional<int> status = program.WaitFor(kSettleTimeout);
+        ASSERT_TRUE(status) << "the program did not end";
+        EXPECT_EQ(*status, 0);
+    }
+}
+
+// A private directory (mode 0700) under TMPDIR, removed at the end of the scope.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pevrold-e2e-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TemporaryDirectory() {
+        if (!path_.empty()) {
+            rmdir(path_.c_str());
+        }
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Without a display server the program says why on one line of standard error and fails. The
+// rest of the environment is a login session's: with its runtime directory set, the host
+// libraries' own probes for a display find nothing and stay quiet.
+TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
+    const TemporaryDirectory runtime;
+    ASSERT_FALSE(runtime.path().empty()) << "no temporary directory";
+    const struct {
+        const char* name;
+        const char* display;  // "": not set
+    } cases[] = {
+        {"no display set", ""},
+        {"a display no server answers", ":65000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Environment env = {{"DISPLAY", c.display},
+                                 {"WAYLAND_DISPLAY", ""},
+                                 {"SDL_VIDEODRIVER", ""},
+                                 {"XDG_RUNTIME_DIR", runtime.path()},
+                                 HostLibraryLeaks()};
+        // The shell hands the program's standard error to the captured output, its standard
+        // output to nothing.
+        const ToolResult run = RunTool({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                                       env, kToolTimeout);
+        ASSERT_TRUE(run.status) << "the program did not end: " << run.error;
+        EXPECT_NE(*run.status, 0);
+        EXPECT_GT(run.output.size(), 1u);
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    }
+}
+
+}  // namespace
