@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gpi/objects.h"
+#include "platform/gpi/space_view.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/wm.h"
 
@@ -295,42 +296,12 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
 // An index is a system colour (SYSCLR_*), one of the special CLR_ values, an entry of the
 // space's table, or in RGB mode the colour itself.
 LONG GpiQueryRGBColor(HPS hps, ULONG, LONG lColorIndex) {
-    bool rgbMode;
-    std::vector<ULONG> table;
-    {
-        Objects& objects = TheObjects();
-        std::lock_guard<std::mutex> lock(objects.mutex);
-        PresentationSpace* space = objects.spaces.Find(hps);
-        if (space == nullptr) {
-            return GPI_ALTERROR;
-        }
-        rgbMode = space->rgbMode;
-        table = space->colorTable;
-    }
-    if (lColorIndex >= -50 && lColorIndex <= -10) {
-        return WinQuerySysColor(HWND_DESKTOP, lColorIndex, 0);
-    }
-    switch (lColorIndex) {
-        case CLR_WHITE:
-        case CLR_FALSE:
-            return 0xFFFFFF;
-        case CLR_BLACK:
-        case CLR_TRUE:
-            return 0x000000;
-        case CLR_DEFAULT:
-            return WinQuerySysColor(HWND_DESKTOP, SYSCLR_WINDOWTEXT, 0);
-        default:
-            break;
-    }
-    if (lColorIndex < 0) {
+    SpaceView view;
+    if (!TakeView(hps, view)) {
         return GPI_ALTERROR;
     }
-    if (rgbMode) {
-        return lColorIndex <= 0xFFFFFF ? lColorIndex : GPI_ALTERROR;
-    }
-    return static_cast<std::size_t>(lColorIndex) < table.size()
-               ? static_cast<LONG>(table[static_cast<std::size_t>(lColorIndex)])
-               : GPI_ALTERROR;
+    const LONG rgb = ResolveColor(view, lColorIndex);
+    return rgb < 0 ? GPI_ALTERROR : rgb;
 }
 
 LONG GpiQueryColorIndex(HPS hps, ULONG, LONG lRgbColor) {
