@@ -10,8 +10,10 @@
 
 namespace {
 
+using pevrold::platform::ControlDataOf;
 using pevrold::platform::DialogItem;
 using pevrold::platform::PresParamValue;
+using pevrold::platform::TemplateControl;
 using pevrold::platform::gpi::ArrayFile;
 using pevrold::platform::gpi::ImageFile;
 using pevrold::platform::gpi::ImageSpec;
@@ -26,26 +28,10 @@ const std::vector<ULONG> kPalette = {0x000000, 0x800000, 0x008000, 0x808000, 0x0
                                      0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
                                      0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
-template <typename T>
-std::vector<BYTE> Bytes(const T& value) {
-    const auto* p = reinterpret_cast<const BYTE*>(&value);
-    return std::vector<BYTE>(p, p + sizeof value);
-}
-
-DialogItem Item(PCSZ cls, ULONG id, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy) {
-    return DialogItem{.className = cls,
-                      .id = id,
-                      .text = text,
-                      .style = style | WS_VISIBLE,
-                      .x = x,
-                      .y = y,
-                      .cx = cx,
-                      .cy = cy};
-}
-
 DialogItem EntryField(ULONG id, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, USHORT limit) {
-    DialogItem item = Item(GUIENTRYFIELD, id, text, ES_MARGIN | ES_SBCS | style, x, y, cx, 8);
-    item.controlData = Bytes(ENTRYFDATA{sizeof(ENTRYFDATA), limit, 0, 0});
+    DialogItem item =
+        TemplateControl(GUIENTRYFIELD, id, text, ES_MARGIN | ES_SBCS | style, x, y, cx, 8);
+    item.controlData = ControlDataOf(ENTRYFDATA{sizeof(ENTRYFDATA), limit, 0, 0});
     return item;
 }
 
@@ -53,34 +39,39 @@ DialogItem MainWindowTemplate() {
     constexpr ULONG label = SS_TEXT | DT_LEFT | DT_TOP | DT_MNEMONIC | SS_AUTOSIZE | WS_GROUP;
     constexpr ULONG radio = BS_AUTORADIOBUTTON | BS_AUTOSIZE | BS_NOPOINTERFOCUS;
     constexpr ULONG spin = BS_PUSHBUTTON | BS_BITMAP | BS_NOPOINTERFOCUS | WS_DISABLED;
-    DialogItem client = Item("frPevroldWin", FID_CLIENT, "", 0, 0, 0, 0, 0);
+    DialogItem client = TemplateControl("frPevroldWin", FID_CLIENT, "", 0, 0, 0, 0, 0);
     client.children = {
-        Item(GUISTATIC, kIdDistributionBox, "Distribution", SS_GROUPBOX | WS_GROUP, 12, 29, 80, 80),
-        Item(GUIBUTTON, kIdNormal, "Normal (Z)", radio | WS_GROUP | WS_TABSTOP, 20, 89, -1, -1),
-        Item(GUIBUTTON, kIdStudentT, "Student's t", radio, 20, 75, -1, -1),
-        Item(GUIBUTTON, kIdTwoTailed, "two-tailed",
-             BS_AUTOCHECKBOX | BS_AUTOSIZE | BS_NOPOINTERFOCUS, 32, 61, -1, -1),
-        Item(GUIBUTTON, kIdChiSquare, "Chi Square", radio, 20, 47, -1, -1),
-        Item(GUIBUTTON, kIdFisherF, "Fisher's F", radio, 20, 33, -1, -1),
-        Item(GUISTATIC, kIdParameterBox, "Parameter", SS_GROUPBOX | WS_GROUP, 104, 58, 129, 51),
-        Item(GUISTATIC, kIdValueLabel, "Value", label, 113, 90, -1, -1),
+        TemplateControl(GUISTATIC, kIdDistributionBox, "Distribution", SS_GROUPBOX | WS_GROUP, 12,
+                        29, 80, 80),
+        TemplateControl(GUIBUTTON, kIdNormal, "Normal (Z)", radio | WS_GROUP | WS_TABSTOP, 20, 89,
+                        -1, -1),
+        TemplateControl(GUIBUTTON, kIdStudentT, "Student's t", radio, 20, 75, -1, -1),
+        TemplateControl(GUIBUTTON, kIdTwoTailed, "two-tailed",
+                        BS_AUTOCHECKBOX | BS_AUTOSIZE | BS_NOPOINTERFOCUS, 32, 61, -1, -1),
+        TemplateControl(GUIBUTTON, kIdChiSquare, "Chi Square", radio, 20, 47, -1, -1),
+        TemplateControl(GUIBUTTON, kIdFisherF, "Fisher's F", radio, 20, 33, -1, -1),
+        TemplateControl(GUISTATIC, kIdParameterBox, "Parameter", SS_GROUPBOX | WS_GROUP, 104, 58,
+                        129, 51),
+        TemplateControl(GUISTATIC, kIdValueLabel, "Value", label, 113, 90, -1, -1),
         EntryField(kIdValue, "", WS_TABSTOP, 173, 90, 48, 11),
-        Item(GUISTATIC, kIdNumeratorLabel, "d.o.f. (Numerator)", label, 113, 76, -1, -1),
+        TemplateControl(GUISTATIC, kIdNumeratorLabel, "d.o.f. (Numerator)", label, 113, 76, -1, -1),
         EntryField(kIdNumerator, "1", WS_TABSTOP | WS_DISABLED, 198, 76, 14, 3),
-        Item(GUIBUTTON, kIdNumeratorUp, "#1000", spin, 214, 80, 9, 6),
-        Item(GUIBUTTON, kIdNumeratorDown, "#1001", spin, 214, 74, 9, 6),
-        Item(GUISTATIC, kIdDenominatorLabel, "d.o.f. (Denominator)", label, 113, 62, -1, -1),
+        TemplateControl(GUIBUTTON, kIdNumeratorUp, "#1000", spin, 214, 80, 9, 6),
+        TemplateControl(GUIBUTTON, kIdNumeratorDown, "#1001", spin, 214, 74, 9, 6),
+        TemplateControl(GUISTATIC, kIdDenominatorLabel, "d.o.f. (Denominator)", label, 113, 62, -1,
+                        -1),
         EntryField(kIdDenominator, "1", WS_TABSTOP | WS_DISABLED, 198, 62, 14, 3),
-        Item(GUIBUTTON, kIdDenominatorUp, "#1000", spin, 214, 66, 9, 6),
-        Item(GUIBUTTON, kIdDenominatorDown, "#1001", spin, 214, 60, 9, 6),
-        Item(GUISTATIC, kIdResultBox, "Result", SS_GROUPBOX | WS_GROUP, 104, 29, 129, 24),
-        Item(GUISTATIC, kIdResultLabel, "Type I Error", label, 113, 34, -1, -1),
+        TemplateControl(GUIBUTTON, kIdDenominatorUp, "#1000", spin, 214, 66, 9, 6),
+        TemplateControl(GUIBUTTON, kIdDenominatorDown, "#1001", spin, 214, 60, 9, 6),
+        TemplateControl(GUISTATIC, kIdResultBox, "Result", SS_GROUPBOX | WS_GROUP, 104, 29, 129,
+                        24),
+        TemplateControl(GUISTATIC, kIdResultLabel, "Type I Error", label, 113, 34, -1, -1),
         EntryField(kIdResult, "", ES_READONLY, 178, 34, 43, 10),
-        Item(GUIBUTTON, kIdAbout, "About",
-             BS_PUSHBUTTON | BS_NOPOINTERFOCUS | WS_GROUP | WS_TABSTOP, 55, 6, 40, 14),
-        Item(GUIBUTTON, kIdExit, "Exit",
-             BS_PUSHBUTTON | BS_DEFAULT | BS_NOPOINTERFOCUS | WS_GROUP | WS_TABSTOP, 150, 6, 40,
-             14),
+        TemplateControl(GUIBUTTON, kIdAbout, "About",
+                        BS_PUSHBUTTON | BS_NOPOINTERFOCUS | WS_GROUP | WS_TABSTOP, 55, 6, 40, 14),
+        TemplateControl(GUIBUTTON, kIdExit, "Exit",
+                        BS_PUSHBUTTON | BS_DEFAULT | BS_NOPOINTERFOCUS | WS_GROUP | WS_TABSTOP, 150,
+                        6, 40, 14),
     };
     client.children[19].presParams = {PresParamValue::Rgb(PP_BACKGROUNDCOLOR, 0xCCCCCC)};
 
@@ -93,14 +84,15 @@ DialogItem MainWindowTemplate() {
         .y = 67,
         .cx = 245,
         .cy = 117};
-    frame.controlData = Bytes(FRAMECDATA{sizeof(FRAMECDATA), 0x5033, 0, 0});
+    frame.controlData = ControlDataOf(FRAMECDATA{sizeof(FRAMECDATA), 0x5033, 0, 0});
     frame.children = {client};
     return frame;
 }
 
 DialogItem AboutBoxTemplate() {
     constexpr ULONG centred = SS_TEXT | DT_CENTER | DT_VCENTER | SS_AUTOSIZE;
-    DialogItem italic = Item(GUISTATIC, 3027, "my first PM try ;-)", centred, 36, 23, -1, -1);
+    DialogItem italic =
+        TemplateControl(GUISTATIC, 3027, "my first PM try ;-)", centred, 36, 23, -1, -1);
     italic.presParams = {PresParamValue::Text(PP_FONTNAMESIZE, "8.Helv Italic")};
     DialogItem frame{.className = WC_FRAME,
                      .id = kIdAboutBox,
@@ -110,12 +102,12 @@ DialogItem AboutBoxTemplate() {
                      .y = 23,
                      .cx = 120,
                      .cy = 75};
-    frame.controlData = Bytes(FRAMECDATA{sizeof(FRAMECDATA), FCF_NOBYTEALIGN, 0, 0});
+    frame.controlData = ControlDataOf(FRAMECDATA{sizeof(FRAMECDATA), FCF_NOBYTEALIGN, 0, 0});
     frame.children = {
-        Item(GUISTATIC, 3024, "Pevrold", centred | WS_GROUP, 13, 60, -1, -1),
-        Item(GUISTATIC, 3025, "Version 1.0", centred, 38, 48, -1, -1),
+        TemplateControl(GUISTATIC, 3024, "Pevrold", centred | WS_GROUP, 13, 60, -1, -1),
+        TemplateControl(GUISTATIC, 3025, "Version 1.0", centred, 38, 48, -1, -1),
         italic,
-        Item(GUIBUTTON, 1, "OK", BS_PUSHBUTTON | WS_TABSTOP, 40, 4, 40, 14),
+        TemplateControl(GUIBUTTON, 1, "OK", BS_PUSHBUTTON | WS_TABSTOP, 40, 4, 40, 14),
     };
     return frame;
 }

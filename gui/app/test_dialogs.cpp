@@ -12,29 +12,15 @@
 namespace pevrold::gui::testing {
 namespace {
 
+using pevrold::platform::ControlDataOf;
 using pevrold::platform::DialogItem;
 using pevrold::platform::MenuItemTemplate;
 using pevrold::platform::MenuTemplate;
+using pevrold::platform::TemplateControl;
 
 // The records the client and the dialog procedure describe themselves with.
 GuiWindow* gClientRecord = nullptr;
 GuiWindow* gDialogRecord = nullptr;
-
-std::vector<BYTE> Bytes(const void* data, std::size_t size) {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    return std::vector<BYTE>(p, p + size);
-}
-
-DialogItem Item(PCSZ cls, ULONG id, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy) {
-    return DialogItem{.className = cls,
-                      .id = id,
-                      .text = text,
-                      .style = style | WS_VISIBLE,
-                      .x = x,
-                      .y = y,
-                      .cx = cx,
-                      .cy = cy};
-}
 
 DialogItem FrameTemplate() {
     const FRAMECDATA data{sizeof(FRAMECDATA),
@@ -47,27 +33,30 @@ DialogItem FrameTemplate() {
                      .y = 20,
                      .cx = 300,
                      .cy = 200};
-    frame.controlData = Bytes(&data, sizeof data);
-    DialogItem client = Item(kClientClass, FID_CLIENT, "", 0, 0, 0, 0, 0);
+    frame.controlData = ControlDataOf(data);
+    DialogItem client = TemplateControl(kClientClass, FID_CLIENT, "", 0, 0, 0, 0, 0);
     client.children = {
-        Item(GUISTATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 170, 30, 8),
-        Item(GUIENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 170, 80, 8),
-        Item(GUIBUTTON, kCheckOne, "Check ~one", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 4, 150,
-             60, 10),
-        Item(GUIBUTTON, kCheckTwo, "Check two", BS_AUTOCHECKBOX | WS_TABSTOP, 70, 150, 60, 10),
-        Item(GUIBUTTON, kRadioOne, "First", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 4, 136, 50,
-             10),
-        Item(GUIBUTTON, kRadioTwo, "Second", BS_AUTORADIOBUTTON, 70, 136, 50, 10),
-        Item(GUIBUTTON, kThreeState, "Three", BS_AUTO3STATE | WS_TABSTOP | WS_GROUP, 4, 122, 60,
-             10),
-        Item(GUILISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 4, 70, 80, 40),
-        Item(GUICOMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP, 90, 70, 80, 40),
-        Item(GUISCROLLBAR, kVertical, "", SBS_VERT, 180, 70, 8, 40),
-        Item(GUISCROLLBAR, kHorizontal, "", SBS_HORZ, 4, 56, 120, 8),
-        Item(GUIMLE, kNotes, "", MLS_BORDER | WS_TABSTOP, 130, 24, 100, 30),
-        Item(GUISTATIC, kGroup, "Group", SS_GROUPBOX, 196, 70, 90, 40),
-        Item(GUIBUTTON, kApply, "~Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 4, 50, 14),
-        Item(GUIBUTTON, kOk, "OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP, 60, 4, 50, 14),
+        TemplateControl(GUISTATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 170, 30, 8),
+        TemplateControl(GUIENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 170, 80, 8),
+        TemplateControl(GUIBUTTON, kCheckOne, "Check ~one", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
+                        4, 150, 60, 10),
+        TemplateControl(GUIBUTTON, kCheckTwo, "Check two", BS_AUTOCHECKBOX | WS_TABSTOP, 70, 150,
+                        60, 10),
+        TemplateControl(GUIBUTTON, kRadioOne, "First", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
+                        4, 136, 50, 10),
+        TemplateControl(GUIBUTTON, kRadioTwo, "Second", BS_AUTORADIOBUTTON, 70, 136, 50, 10),
+        TemplateControl(GUIBUTTON, kThreeState, "Three", BS_AUTO3STATE | WS_TABSTOP | WS_GROUP, 4,
+                        122, 60, 10),
+        TemplateControl(GUILISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 4, 70, 80, 40),
+        TemplateControl(GUICOMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP, 90, 70, 80, 40),
+        TemplateControl(GUISCROLLBAR, kVertical, "", SBS_VERT, 180, 70, 8, 40),
+        TemplateControl(GUISCROLLBAR, kHorizontal, "", SBS_HORZ, 4, 56, 120, 8),
+        TemplateControl(GUIMLE, kNotes, "", MLS_BORDER | WS_TABSTOP, 130, 24, 100, 30),
+        TemplateControl(GUISTATIC, kGroup, "Group", SS_GROUPBOX, 196, 70, 90, 40),
+        TemplateControl(GUIBUTTON, kApply, "~Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 4,
+                        50, 14),
+        TemplateControl(GUIBUTTON, kOk, "OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP, 60, 4, 50,
+                        14),
     };
     frame.children = {client};
     return frame;
@@ -83,12 +72,14 @@ DialogItem DialogTemplate() {
                       .y = 60,
                       .cx = 160,
                       .cy = 80};
-    dialog.controlData = Bytes(&data, sizeof data);
+    dialog.controlData = ControlDataOf(data);
     dialog.children = {
-        Item(GUISTATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 50, 30, 8),
-        Item(GUIENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 50, 80, 8),
-        Item(GUIBUTTON, kApply, "~Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 4, 50, 14),
-        Item(GUIBUTTON, kOk, "OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP, 60, 4, 50, 14),
+        TemplateControl(GUISTATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 50, 30, 8),
+        TemplateControl(GUIENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 50, 80, 8),
+        TemplateControl(GUIBUTTON, kApply, "~Apply", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 4, 4,
+                        50, 14),
+        TemplateControl(GUIBUTTON, kOk, "OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP, 60, 4, 50,
+                        14),
     };
     return dialog;
 }

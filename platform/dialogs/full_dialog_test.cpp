@@ -44,24 +44,9 @@ MRESULT EveryControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-std::vector<BYTE> Bytes(const void* data, std::size_t size) {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    return std::vector<BYTE>(p, p + size);
-}
-
 DialogItem EveryControl() {
     FRAMECDATA frame{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 0, 0};
     ENTRYFDATA limit{sizeof(ENTRYFDATA), 8, 0, 0};
-    auto item = [](PCSZ cls, ULONG id, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy) {
-        return DialogItem{.className = cls,
-                          .id = id,
-                          .text = text,
-                          .style = style | WS_VISIBLE,
-                          .x = x,
-                          .y = y,
-                          .cx = cx,
-                          .cy = cy};
-    };
     DialogItem dialog{.className = WC_FRAME,
                       .id = 800,
                       .text = "Every control",
@@ -70,22 +55,24 @@ DialogItem EveryControl() {
                       .y = 20,
                       .cx = 260,
                       .cy = 160};
-    dialog.controlData = Bytes(&frame, sizeof frame);
+    dialog.controlData = ControlDataOf(frame);
     dialog.children = {
-        item(WC_STATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 140, 30, 8),
-        item(WC_ENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 140, 60, 8),
-        item(WC_BUTTON, kRound, "~Round", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 4, 124, 50, 10),
-        item(WC_BUTTON, kOne, "One", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 4, 110, 40, 10),
-        item(WC_BUTTON, kTwo, "Two", BS_AUTORADIOBUTTON, 50, 110, 40, 10),
-        item(WC_LISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 4, 60, 80, 40),
-        item(WC_COMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP, 100, 60, 80, 40),
-        item(WC_SCROLLBAR, kScroll, "", SBS_HORZ | WS_TABSTOP, 4, 44, 120, 8),
-        item(WC_MLE, kNotes, "", MLS_IGNORETAB | WS_TABSTOP, 130, 20, 100, 30),
-        item(WC_BUTTON, DID_OK, "~OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 4, 4, 40,
-             12),
-        item(WC_BUTTON, DID_CANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 50, 4, 40, 12),
+        TemplateControl(WC_STATIC, kLabel, "~Name:", SS_TEXT | DT_MNEMONIC, 4, 140, 30, 8),
+        TemplateControl(WC_ENTRYFIELD, kName, "", ES_MARGIN | WS_TABSTOP, 40, 140, 60, 8),
+        TemplateControl(WC_BUTTON, kRound, "~Round", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 4,
+                        124, 50, 10),
+        TemplateControl(WC_BUTTON, kOne, "One", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 4, 110,
+                        40, 10),
+        TemplateControl(WC_BUTTON, kTwo, "Two", BS_AUTORADIOBUTTON, 50, 110, 40, 10),
+        TemplateControl(WC_LISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 4, 60, 80, 40),
+        TemplateControl(WC_COMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP, 100, 60, 80, 40),
+        TemplateControl(WC_SCROLLBAR, kScroll, "", SBS_HORZ | WS_TABSTOP, 4, 44, 120, 8),
+        TemplateControl(WC_MLE, kNotes, "", MLS_IGNORETAB | WS_TABSTOP, 130, 20, 100, 30),
+        TemplateControl(WC_BUTTON, DID_OK, "~OK",
+                        BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 4, 4, 40, 12),
+        TemplateControl(WC_BUTTON, DID_CANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 50, 4, 40, 12),
     };
-    dialog.children[1].controlData = Bytes(&limit, sizeof limit);
+    dialog.children[1].controlData = ControlDataOf(limit);
     return dialog;
 }
 

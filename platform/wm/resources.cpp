@@ -110,6 +110,18 @@ const std::vector<BYTE>* FindPointerResource(HMODULE hmod, ULONG id) {
     return FindIn(TheResources().pointers, hmod, id);
 }
 
+DialogItem TemplateControl(PCSZ className, ULONG id, PCSZ text, ULONG style, LONG x, LONG y,
+                           LONG cx, LONG cy) {
+    return DialogItem{.className = className,
+                      .id = id,
+                      .text = text,
+                      .style = style | WS_VISIBLE,
+                      .x = x,
+                      .y = y,
+                      .cx = cx,
+                      .cy = cy};
+}
+
 const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id) {
     return FindIn(TheResources().menus, hmod, id);
 }

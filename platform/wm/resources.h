@@ -78,6 +78,17 @@ struct DialogItem {
     std::vector<DialogItem> children = {};
 };
 
+// A visible control of a template, without presentation parameters or control data.
+DialogItem TemplateControl(PCSZ className, ULONG id, PCSZ text, ULONG style, LONG x, LONG y,
+                           LONG cx, LONG cy);
+
+// A record's bytes, as a template's control data (FRAMECDATA, ENTRYFDATA, ...).
+template <typename T>
+std::vector<BYTE> ControlDataOf(const T& record) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(&record);
+    return std::vector<BYTE>(bytes, bytes + sizeof record);
+}
+
 struct MenuItemTemplate {
     std::string text;
     USHORT id = 0;

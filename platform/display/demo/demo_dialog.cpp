@@ -9,22 +9,6 @@
 namespace pevrold::platform::demo {
 namespace {
 
-std::vector<BYTE> Bytes(const void* data, std::size_t size) {
-    const BYTE* p = static_cast<const BYTE*>(data);
-    return std::vector<BYTE>(p, p + size);
-}
-
-DialogItem Item(PCSZ cls, ULONG id, PCSZ text, ULONG style, LONG x, LONG y, LONG cx, LONG cy) {
-    return DialogItem{.className = cls,
-                      .id = id,
-                      .text = text,
-                      .style = style | WS_VISIBLE,
-                      .x = x,
-                      .y = y,
-                      .cx = cx,
-                      .cy = cy};
-}
-
 DialogItem DemoTemplate() {
     FRAMECDATA frame{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER,
                      0, 0};
@@ -36,39 +20,45 @@ DialogItem DemoTemplate() {
                       .y = 40,
                       .cx = 282,
                       .cy = 186};
-    dialog.controlData = Bytes(&frame, sizeof frame);
-    DialogItem readOnly =
-        Item(WC_ENTRYFIELD, kReadOnly, "read-only", ES_MARGIN | ES_READONLY, 146, 164, 128, 8);
+    dialog.controlData = ControlDataOf(frame);
+    DialogItem readOnly = TemplateControl(WC_ENTRYFIELD, kReadOnly, "read-only",
+                                          ES_MARGIN | ES_READONLY, 146, 164, 128, 8);
     readOnly.presParams = {PresParamValue::Rgb(PP_BACKGROUNDCOLOR, 0xCCCCCC)};
     dialog.children = {
-        Item(WC_STATIC, kNameLabel, "~Name:", SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC, 6, 164,
-             30, 8),
-        Item(WC_ENTRYFIELD, kName, "", ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP, 38, 164, 98, 8),
+        TemplateControl(WC_STATIC, kNameLabel,
+                        "~Name:", SS_TEXT | DT_LEFT | DT_VCENTER | DT_MNEMONIC, 6, 164, 30, 8),
+        TemplateControl(WC_ENTRYFIELD, kName, "", ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP, 38, 164,
+                        98, 8),
         readOnly,
-        Item(WC_STATIC, 0, "Options", SS_GROUPBOX, 4, 100, 134, 56),
-        Item(WC_BUTTON, kChecked, "~Checked", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 10, 136, 60,
-             10),
-        Item(WC_BUTTON, kUnchecked, "Unchecked", BS_AUTOCHECKBOX | WS_TABSTOP, 74, 136, 60, 10),
-        Item(WC_BUTTON, kThreeState, "Three-state", BS_AUTO3STATE | WS_TABSTOP, 10, 122, 64, 10),
-        Item(WC_BUTTON, kRadioOne, "One", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 10, 106, 40,
-             10),
-        Item(WC_BUTTON, kRadioTwo, "Two", BS_AUTORADIOBUTTON, 74, 106, 40, 10),
-        Item(WC_LISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 146, 100, 60, 56),
-        Item(WC_COMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 212, 100, 62, 56),
-        Item(WC_SCROLLBAR, kScroll, "", SBS_HORZ | WS_TABSTOP | WS_GROUP, 4, 86, 134, 8),
-        Item(WC_MLE, kNotes, "Multi-line\nentry field", MLS_BORDER | MLS_WORDWRAP | WS_TABSTOP, 146,
-             44, 128, 48),
-        Item(WC_STATIC, kFrameRect, "", SS_FGNDFRAME, 6, 52, 22, 22),
-        Item(WC_STATIC, kFilledRect, "", SS_FGNDRECT, 34, 52, 22, 22),
-        Item(WC_STATIC, kHalftoneRect, "", SS_HALFTONERECT, 62, 52, 22, 22),
-        Item(WC_STATIC, kIcon, "#11", SS_SYSICON, 92, 52, 22, 22),
-        Item(WC_STATIC, kEcho, "Type a name, then press Copy.", SS_TEXT | DT_LEFT | DT_VCENTER, 6,
-             32, 268, 8),
-        Item(WC_BUTTON, DID_OK, "~OK", BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 6, 6, 58,
-             14),
-        Item(WC_BUTTON, kCopy, "Co~py", BS_PUSHBUTTON | WS_TABSTOP, 72, 6, 58, 14),
-        Item(WC_BUTTON, kDisabled, "Disabled", BS_PUSHBUTTON | WS_DISABLED, 138, 6, 58, 14),
-        Item(WC_BUTTON, DID_CANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 204, 6, 58, 14),
+        TemplateControl(WC_STATIC, 0, "Options", SS_GROUPBOX, 4, 100, 134, 56),
+        TemplateControl(WC_BUTTON, kChecked, "~Checked", BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
+                        10, 136, 60, 10),
+        TemplateControl(WC_BUTTON, kUnchecked, "Unchecked", BS_AUTOCHECKBOX | WS_TABSTOP, 74, 136,
+                        60, 10),
+        TemplateControl(WC_BUTTON, kThreeState, "Three-state", BS_AUTO3STATE | WS_TABSTOP, 10, 122,
+                        64, 10),
+        TemplateControl(WC_BUTTON, kRadioOne, "One", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 10,
+                        106, 40, 10),
+        TemplateControl(WC_BUTTON, kRadioTwo, "Two", BS_AUTORADIOBUTTON, 74, 106, 40, 10),
+        TemplateControl(WC_LISTBOX, kList, "", WS_TABSTOP | WS_GROUP, 146, 100, 60, 56),
+        TemplateControl(WC_COMBOBOX, kCombo, "", CBS_DROPDOWN | WS_TABSTOP | WS_GROUP, 212, 100, 62,
+                        56),
+        TemplateControl(WC_SCROLLBAR, kScroll, "", SBS_HORZ | WS_TABSTOP | WS_GROUP, 4, 86, 134, 8),
+        TemplateControl(WC_MLE, kNotes, "Multi-line\nentry field",
+                        MLS_BORDER | MLS_WORDWRAP | WS_TABSTOP, 146, 44, 128, 48),
+        TemplateControl(WC_STATIC, kFrameRect, "", SS_FGNDFRAME, 6, 52, 22, 22),
+        TemplateControl(WC_STATIC, kFilledRect, "", SS_FGNDRECT, 34, 52, 22, 22),
+        TemplateControl(WC_STATIC, kHalftoneRect, "", SS_HALFTONERECT, 62, 52, 22, 22),
+        TemplateControl(WC_STATIC, kIcon, "#11", SS_SYSICON, 92, 52, 22, 22),
+        TemplateControl(WC_STATIC, kEcho, "Type a name, then press Copy.",
+                        SS_TEXT | DT_LEFT | DT_VCENTER, 6, 32, 268, 8),
+        TemplateControl(WC_BUTTON, DID_OK, "~OK",
+                        BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, 6, 6, 58, 14),
+        TemplateControl(WC_BUTTON, kCopy, "Co~py", BS_PUSHBUTTON | WS_TABSTOP, 72, 6, 58, 14),
+        TemplateControl(WC_BUTTON, kDisabled, "Disabled", BS_PUSHBUTTON | WS_DISABLED, 138, 6, 58,
+                        14),
+        TemplateControl(WC_BUTTON, DID_CANCEL, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 204, 6, 58,
+                        14),
     };
     return dialog;
 }
