@@ -40,16 +40,6 @@ constexpr milliseconds kToolTimeout(10000);
 // How long the program may take to show what it was sent, checked again and again until then.
 constexpr milliseconds kSettleTimeout(10000);
 
-// Under LeakSanitizer the program's run must not fail for what the host's libraries keep, nor
-// write the suppressions it used to the standard error that a test reads.
-std::pair<std::string, std::string> HostLibraryLeaks() {
-    const char* given = std::getenv("LSAN_OPTIONS");
-    std::string options = given != nullptr ? given : "";
-    options += std::string(options.empty() ? "" : ":") +
-               "print_suppressions=0:suppressions=" + PEVROLD_LSAN_SUPPRESSIONS;
-    return {"LSAN_OPTIONS", options};
-}
-
 // One thing a person does, given to the headless run as script and to the program on X through
 // xdotool, so that both see the same input in the same order.
 struct Step {
@@ -200,7 +190,7 @@ class CalculatorOnXTest : public ::testing::Test {
     void StartProgram(Process& program, std::string& window) {
         Environment env = x_->ClientEnvironment();
         env.emplace_back("PEVROLD_SCALE", "1");  // the headless rendering's scale
-        env.push_back(HostLibraryLeaks());
+        env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
         std::string error;
         ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
         const ToolResult search =
@@ -388,7 +378,7 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
                                  {"WAYLAND_DISPLAY", ""},
                                  {"SDL_VIDEODRIVER", ""},
                                  {"XDG_RUNTIME_DIR", runtime.path()},
-                                 HostLibraryLeaks()};
+                                 HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
         // The shell hands the program's standard error to the captured output, its standard
         // output to nothing.
         const ToolResult run = RunTool({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},

@@ -29,15 +29,6 @@ constexpr milliseconds kToolTimeout(10000);
 // How long the demo may take to show what it was sent, checked again and again until then.
 constexpr milliseconds kSettleTimeout(10000);
 
-// Under LeakSanitizer the demo's run must not fail for what the host's libraries keep.
-std::pair<std::string, std::string> HostLibraryLeaks() {
-    const char* given = std::getenv("LSAN_OPTIONS");
-    std::string options = given != nullptr ? given : "";
-    options +=
-        std::string(options.empty() ? "" : ":") + "suppressions=" + PEVROLD_LSAN_SUPPRESSIONS;
-    return {"LSAN_OPTIONS", options};
-}
-
 // The demo as the headless display renders it after the test's input, with the places the test
 // clicks at as pixels of the window (top-left origin).
 struct Reference {
@@ -83,7 +74,7 @@ class DemoOnXTest : public pevrold::platform::testing::MessageQueueTest {
         run.env = run.x->ClientEnvironment();
         Environment demoEnv = run.env;
         demoEnv.emplace_back("PEVROLD_SCALE", "1");  // the headless rendering's scale
-        demoEnv.push_back(HostLibraryLeaks());
+        demoEnv.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
         ASSERT_TRUE(run.demo.Start({PEVROLD_DEMO}, SpawnOptions{.env = demoEnv}, &error)) << error;
         const ToolResult search = RunTool(
             {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold control demo$"},

@@ -299,4 +299,12 @@ Environment VirtualDisplay::ClientEnvironment() const {
     return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}};
 }
 
+std::pair<std::string, std::string> HostLibraryLeakOptions(const std::string& suppressions) {
+    const char* given = std::getenv("LSAN_OPTIONS");
+    std::string options = given != nullptr ? given : "";
+    options += std::string(options.empty() ? "" : ":") +
+               "print_suppressions=0:suppressions=" + suppressions;
+    return {"LSAN_OPTIONS", options};
+}
+
 }  // namespace pevrold::e2e

@@ -64,6 +64,11 @@ struct ToolResult {
 ToolResult RunTool(const std::vector<std::string>& argv, const Environment& env,
                    milliseconds timeout);
 
+// The LSAN_OPTIONS a program under test runs with: the caller's own, the host libraries'
+// suppressions (what SDL's libraries keep at exit is not the program's leak), and no list of
+// the suppressions used on standard error, which tests read.
+std::pair<std::string, std::string> HostLibraryLeakOptions(const std::string& suppressions);
+
 // Asks a window to close the way a window manager does: the WM_DELETE_WINDOW protocol message.
 bool SendCloseRequest(const std::string& display, unsigned long window, std::string* error);
 
