@@ -89,6 +89,18 @@ TEST_F(GoldenTest, SystemMenuOpensAndClosesTheDialog) {
     Compare("demo_system_menu", screen);
 }
 
+// A message box: its icon, its text broken into lines, its button.
+TEST_F(GoldenTest, MessageBox) {
+    Image box;
+    display_.Do([&] { box = display_.Capture(WinQueryActiveWindow(HWND_DESKTOP)); });
+    display_.Key(VK_NEWLINE);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP,
+                            "ErrCode: 00000004\nSubCode: 00000000 \nCause: Window not created.",
+                            "Runtime Error", 0, MB_OK | MB_ERROR | MB_MOVEABLE),
+              MBID_OK);
+    Compare("message_box", box);
+}
+
 // At twice the scale the fonts, dialog units and system sizes double: the dialog keeps its
 // proportions instead of shrinking on a high-density screen.
 TEST_F(GoldenTest, DemoAtDoubleScale) {
