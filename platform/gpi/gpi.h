@@ -10,7 +10,6 @@
 
 using HMF = LHANDLE;
 
-
 // Bitmap headers: the first form (cbFix 12) and the second (cbFix 16 to 64: a prefix of it).
 struct BITMAPINFOHEADER {
     ULONG cbFix;
