@@ -13,6 +13,7 @@
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/objects.h"
+#include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -255,7 +256,7 @@ void PaintButton(HWND hwnd) {
             Bevel(hps, face, !state->hilite, 2);
         }
         const LONG shift = state->hilite ? 1 : 0;
-        const RECTL inside = Offset(Inset(face, 3), shift, -shift);
+        const RECTL inside = gpi::Offset(Inset(face, 3), shift, -shift);
         const LHANDLE image = ImageOf(hwnd, *state, style);
         if ((style & BS_BITMAP) && image != 0) {
             // Bitmaps are drawn in whole multiples of their pels on high-density screens, so

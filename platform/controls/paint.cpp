@@ -79,10 +79,6 @@ RECTL Inset(const RECTL& r, LONG by) {
     return RECTL{r.xLeft + by, r.yBottom + by, r.xRight - by, r.yTop - by};
 }
 
-RECTL Offset(const RECTL& r, LONG dx, LONG dy) {
-    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
-}
-
 ScrollGeometry ScrollGeometryOf(const RECTL& rect, bool vertical, LONG position, LONG first,
                                 LONG last) {
     const LONG length = vertical ? rect.yTop - rect.yBottom : rect.xRight - rect.xLeft;

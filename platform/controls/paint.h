@@ -38,7 +38,6 @@ void Bevel(HPS hps, const RECTL& r, bool raised, LONG width = 1);
 // The dotted rectangle of the focus, just inside r.
 void FocusFrame(HPS hps, const RECTL& r, ULONG rgb);
 RECTL Inset(const RECTL& r, LONG by);
-RECTL Offset(const RECTL& r, LONG dx, LONG dy);
 
 // A scroll bar's parts along its axis (pels from the left, or from the top when vertical).
 struct ScrollGeometry {

@@ -6,6 +6,7 @@
 #include "platform/base/handle_tags.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/objects.h"
+#include "platform/gpi/raster.h"
 #include "platform/wm/display_scale.h"
 
 namespace pevrold::platform::wm {
@@ -234,38 +235,16 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return true;
 }
 
-namespace {
-
-bool IsEmpty(const RECTL& r) {
-    return r.xLeft >= r.xRight || r.yBottom >= r.yTop;
-}
-
-}  // namespace
-
 void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) {
     const RECTL whole{0, 0, window.cx, window.cy};
-    RECTL area = rect != nullptr ? *rect : whole;
-    area.xLeft = std::max(area.xLeft, 0);
-    area.yBottom = std::max(area.yBottom, 0);
-    area.xRight = std::min(area.xRight, window.cx);
-    area.yTop = std::min(area.yTop, window.cy);
-    if (area.xLeft < area.xRight && area.yBottom < area.yTop) {
-        if (window.invalid) {
-            RECTL& u = window.invalidRect;
-            u.xLeft = std::min(u.xLeft, area.xLeft);
-            u.yBottom = std::min(u.yBottom, area.yBottom);
-            u.xRight = std::max(u.xRight, area.xRight);
-            u.yTop = std::max(u.yTop, area.yTop);
-        } else {
-            window.invalid = true;
-            window.invalidRect = area;
-        }
-        if (Queue* queue = queues.Find(window.hmq)) {
-            WakeReader(*queue);
-        }
-    }
-    if (IsEmpty(area)) {
+    const RECTL area = gpi::Intersection(rect != nullptr ? *rect : whole, whole);
+    if (gpi::IsEmpty(area)) {
         return;
+    }
+    window.invalidRect = window.invalid ? gpi::Union(window.invalidRect, area) : area;
+    window.invalid = true;
+    if (Queue* queue = queues.Find(window.hmq)) {
+        WakeReader(*queue);
     }
     // A window that paints over its children (no WS_CLIPCHILDREN) or over the siblings in front
     // of it (no WS_CLIPSIBLINGS) makes them invalid too, so that they are painted again on top.
@@ -280,23 +259,16 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
                 if (s == nullptr || (s->style & WS_VISIBLE) == 0) {
                     continue;
                 }
-                RECTL overlap{area.xLeft + window.x - s->x, area.yBottom + window.y - s->y,
-                              area.xRight + window.x - s->x, area.yTop + window.y - s->y};
-                overlap.xLeft = std::max(overlap.xLeft, 0);
-                overlap.yBottom = std::max(overlap.yBottom, 0);
-                overlap.xRight = std::min(overlap.xRight, s->cx);
-                overlap.yTop = std::min(overlap.yTop, s->cy);
-                if (!IsEmpty(overlap)) {
-                    Invalidate(*s, &overlap, true);
-                }
+                // In the sibling's coordinates; it takes only what lies inside it.
+                const RECTL overlap = gpi::Offset(area, window.x - s->x, window.y - s->y);
+                Invalidate(*s, &overlap, true);
             }
         }
     }
     if (includeChildren || (window.style & WS_CLIPCHILDREN) == 0) {
         for (HWND child : window.children) {
             if (Window* c = Find(child)) {
-                RECTL childArea{area.xLeft - c->x, area.yBottom - c->y, area.xRight - c->x,
-                                area.yTop - c->y};
+                const RECTL childArea = gpi::Offset(area, -c->x, -c->y);
                 Invalidate(*c, &childArea, true);
             }
         }
