@@ -196,6 +196,16 @@ LONG QueryDataIndex(HWND hwnd) {
     return (reply >> 16) == 1 ? static_cast<LONG>(reply & 0xFFFF) : -1;
 }
 
+std::vector<HWND> ChildWindows(HWND hwnd) {
+    std::vector<HWND> children;
+    const HENUM henum = WinBeginEnumWindows(hwnd);
+    for (HWND child = WinGetNextWindow(henum); child != 0; child = WinGetNextWindow(henum)) {
+        children.push_back(child);
+    }
+    WinEndEnumWindows(henum);
+    return children;
+}
+
 BOOL SetPointerIfInside(HWND hwnd, HPOINTER pointer) {
     POINTL at{};
     WinQueryPointerPos(HWND_DESKTOP, &at);
@@ -389,14 +399,11 @@ MRESULT GuiDefWindowProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPA
                 GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
                 const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
                 if (parent != 0 && parent != WinQueryDesktopWindow(0, 0)) {
-                    const HENUM henum = WinBeginEnumWindows(parent);
-                    for (HWND child = WinGetNextWindow(henum); child != 0;
-                         child = WinGetNextWindow(henum)) {
+                    for (HWND child : ChildWindows(parent)) {
                         const ULONG style = WinQueryWindowULong(child, QWL_STYLE);
                         WinSetWindowULong(child, QWL_STYLE,
                                           (style | WS_CLIPSIBLINGS) & ~WS_PARENTCLIP);
                     }
-                    WinEndEnumWindows(henum);
                 }
                 return nullptr;
             }

@@ -8,6 +8,8 @@
 // class procedures in GuiFrameworkProc.
 #pragma once
 
+#include <vector>
+
 #include "gui/app/framework_messages.h"
 #include "gui/app/window_record.h"
 #include "gui/controls/image.h"
@@ -71,5 +73,7 @@ BOOL GuiBroadcast(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The window's framework data index (0xFFFF: a framework window without data area), or -1 for
 // a window outside the framework.
 LONG QueryDataIndex(HWND hwnd);
+// The window's children in order (front to back), as they are now: one enumeration.
+std::vector<HWND> ChildWindows(HWND hwnd);
 // Shows the pointer when the mouse is over the window; 0 and nothing done otherwise.
 BOOL SetPointerIfInside(HWND hwnd, HPOINTER pointer);

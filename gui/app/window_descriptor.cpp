@@ -32,16 +32,6 @@ bool IsType(const GuiWindow* record, const char* type) {
     return std::strcmp(record->szType, type) == 0;
 }
 
-std::vector<HWND> Children(HWND hwnd) {
-    std::vector<HWND> children;
-    const HENUM henum = WinBeginEnumWindows(hwnd);
-    for (HWND child = WinGetNextWindow(henum); child != 0; child = WinGetNextWindow(henum)) {
-        children.push_back(child);
-    }
-    WinEndEnumWindows(henum);
-    return children;
-}
-
 }  // namespace
 
 void Define(GuiWindow* record, LONG id, const char* type, PFNWP proc, HMODULE module) {
@@ -103,7 +93,7 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     const HWND client = frame ? WinWindowFromID(hwnd, FID_CLIENT) : hwnd;
     if (frame) {
         // Control notifications go to the client's procedure.
-        for (HWND child : Children(client)) {
+        for (HWND child : ChildWindows(client)) {
             WinSetOwner(child, client);
         }
     }
@@ -173,7 +163,7 @@ LONG Destroy(GuiWindow* record) {
     TID creator = 0;
     WinQueryWindowProcess(record->hwnd, &pid, &creator);
     // Top-level windows that another thread made are not taken along: they lose their owner.
-    for (HWND top : Children(HWND_DESKTOP)) {
+    for (HWND top : ChildWindows(HWND_DESKTOP)) {
         const HWND owner = WinQueryWindow(top, QW_OWNER);
         const bool owned = owner != 0 && (owner == record->hwnd || owner == record->hwndClient);
         if (top == record->hwnd || !owned) {

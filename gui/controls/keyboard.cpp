@@ -3,6 +3,7 @@
 
 #include "gui/app/application.h"
 #include "gui/app/errors.h"
+#include "gui/app/framework.h"
 
 namespace {
 
@@ -15,23 +16,16 @@ ULONG DialogCode(HWND hwnd) {
 // The first child answering its mnemonic to the character gets the focus and, when a button,
 // is clicked.
 bool MatchMnemonic(HWND hwnd, UCHAR ch) {
-    const HENUM henum = WinBeginEnumWindows(hwnd);
-    HWND match = 0;
-    for (HWND child = WinGetNextWindow(henum); child != 0; child = WinGetNextWindow(henum)) {
+    for (HWND child : ChildWindows(hwnd)) {
         if (WinSendMsg(child, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr) != nullptr) {
-            match = child;
-            break;
+            WinSetFocus(HWND_DESKTOP, child);
+            if (DialogCode(child) & DLGC_BUTTON) {
+                WinSendMsg(child, BM_CLICK, nullptr, nullptr);
+            }
+            return true;
         }
     }
-    WinEndEnumWindows(henum);
-    if (match == 0) {
-        return false;
-    }
-    WinSetFocus(HWND_DESKTOP, match);
-    if (DialogCode(match) & DLGC_BUTTON) {
-        WinSendMsg(match, BM_CLICK, nullptr, nullptr);
-    }
-    return true;
+    return false;
 }
 
 void Move(HWND hwnd, ULONG code) {
@@ -46,15 +40,13 @@ void Move(HWND hwnd, ULONG code) {
 }
 
 void PressDefault(HWND hwnd) {
-    const HENUM henum = WinBeginEnumWindows(hwnd);
-    for (HWND child = WinGetNextWindow(henum); child != 0; child = WinGetNextWindow(henum)) {
+    for (HWND child : ChildWindows(hwnd)) {
         const ULONG code = DialogCode(child);
         if ((code & DLGC_BUTTON) && (code & DLGC_DEFAULT)) {
             WinSendMsg(child, BM_CLICK, nullptr, nullptr);
-            break;
+            return;
         }
     }
-    WinEndEnumWindows(henum);
 }
 
 }  // namespace
