@@ -166,7 +166,11 @@ TEST_F(GuiKeyboard, KeysReachTheClientWhileItsFrameRuns) {
     display_.Type("a");                  // Apply, by its mnemonic
     display_.Key(VK_ENTER);              // OK, the default button
     display_.Key(VK_BACKTAB, KC_SHIFT);  // back from Apply (focused by its mnemonic) to Notes
-    display_.Do([&] { Dismiss(&frame_, 1); });
+    HWND focusAtEnd = 0;
+    display_.Do([&] {
+        focusAtEnd = WinQueryFocus(HWND_DESKTOP);
+        Dismiss(&frame_, 1);
+    });
     EXPECT_EQ(::Run(&frame_), 1);
     EXPECT_EQ(display_.QuitsPosted(), 0);
     EXPECT_EQ(focusAtStart, kName);
@@ -177,7 +181,7 @@ TEST_F(GuiKeyboard, KeysReachTheClientWhileItsFrameRuns) {
     EXPECT_EQ(Check(FrameChild(kRadioOne)), 0);
     EXPECT_EQ(Check(FrameChild(kRadioTwo)), 1);
     EXPECT_EQ(ClientEvents().commands, (std::vector<USHORT>{kApply, kOk}));
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), FrameChild(kNotes));
+    EXPECT_EQ(focusAtEnd, FrameChild(kNotes));
 }
 
 // The window manager keeps the accelerator table that Load sets for the frame but never turns

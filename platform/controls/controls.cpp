@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/controls/controls.h"
+#include "platform/dialogs/focus_successor.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
@@ -30,6 +31,7 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_TITLEBAR, TitleBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
+        wm::SetFocusSuccessor(NextFocusAfter);
     });
 }
 

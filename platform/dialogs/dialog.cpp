@@ -9,6 +9,7 @@
 #include "platform/controls/controls.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/focus_successor.h"
 #include "platform/gpi/fonts.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
@@ -71,7 +72,7 @@ bool IsFrameControl(HWND hwnd) {
 }
 
 // The dialog's items: its children other than frame controls, in order.
-std::vector<HWND> Items(HWND hwndDlg) {
+std::vector<HWND> DialogItems(HWND hwndDlg) {
     std::vector<HWND> items;
     const HENUM henum = WinBeginEnumWindows(hwndDlg);
     for (HWND hwnd = WinGetNextWindow(henum); hwnd != 0; hwnd = WinGetNextWindow(henum)) {
@@ -128,6 +129,119 @@ ULONG DialogCode(HWND hwnd) {
     return LONGFROMMR(WinSendMsg(hwnd, WM_QUERYDLGCODE, nullptr, nullptr));
 }
 
+// The dialog manager's searches among a dialog's items. Only an item that can take the focus
+// is ever found: shown, enabled and not a static (a label or group box would hold an invisible
+// focus that swallows every key). Tabbing into a group of radio buttons finds its checked
+// button, so that the click that follows on arrival changes nothing.
+class ItemSearch {
+  public:
+    explicit ItemSearch(HWND hwndDlg) : items_(DialogItems(hwndDlg)) {}
+
+    const std::vector<HWND>& Items() const { return items_; }
+    long Count() const { return static_cast<long>(items_.size()); }
+
+    // The first (step 1) or last (step -1) tab item.
+    HWND FirstTabItem(long step) const {
+        for (long n = 0; n < Count(); ++n) {
+            const long i = step > 0 ? n : Count() - 1 - n;
+            if (IsTabItem(i)) {
+                return Arrival(i);
+            }
+        }
+        return 0;
+    }
+
+    // The tab item after (step 1) or before (step -1) the item at index `at` (-1: none), round
+    // the end. From a radio button the search leaves its group: the group's tab stop would only
+    // lead back to the button that is checked.
+    HWND NextTabItem(long at, long step) const {
+        const long start = at >= 0 ? at : (step > 0 ? Count() - 1 : 0);
+        const bool fromRadio = at >= 0 && IsRadio(at);
+        for (long n = 1; n <= Count(); ++n) {
+            const long i = ((start + step * n) % Count() + Count()) % Count();
+            if (!IsTabItem(i)) {
+                continue;
+            }
+            if (fromRadio && i != at && IsRadio(i) && SameGroup(i, at)) {
+                continue;
+            }
+            return Arrival(i);
+        }
+        return 0;
+    }
+
+    // The first (step 1) or last (step -1) item of the group around `at` that takes the focus.
+    HWND GroupEnd(long at, long step) const {
+        if (at < 0) {
+            return 0;
+        }
+        long first = 0;
+        long last = 0;
+        GroupBounds(items_, at, first, last);
+        for (long n = 0; n <= last - first; ++n) {
+            const long i = step > 0 ? first + n : last - n;
+            if (TakesFocus(i)) {
+                return items_[static_cast<std::size_t>(i)];
+            }
+        }
+        return 0;
+    }
+
+    // The item after or before `at` within its group, round the group's ends.
+    HWND NextGroupItem(long at, long step) const {
+        if (at < 0) {
+            return 0;
+        }
+        long first = 0;
+        long last = 0;
+        GroupBounds(items_, at, first, last);
+        const long size = last - first + 1;
+        for (long n = 1; n <= size; ++n) {
+            const long i = first + (((at - first) + step * n) % size + size) % size;
+            if (TakesFocus(i)) {
+                return items_[static_cast<std::size_t>(i)];
+            }
+        }
+        return 0;
+    }
+
+  private:
+    HWND At(long i) const { return items_[static_cast<std::size_t>(i)]; }
+
+    bool TakesFocus(long i) const {
+        return IsUsable(At(i)) && (DialogCode(At(i)) & DLGC_STATIC) == 0;
+    }
+    bool IsTabItem(long i) const { return HasStyle(At(i), WS_TABSTOP) && TakesFocus(i); }
+    bool IsRadio(long i) const { return (DialogCode(At(i)) & DLGC_RADIOBUTTON) != 0; }
+
+    bool SameGroup(long a, long b) const {
+        long first = 0;
+        long last = 0;
+        GroupBounds(items_, a, first, last);
+        return b >= first && b <= last;
+    }
+
+    // Where tabbing to the tab item at i arrives: for a radio button, the checked radio button
+    // of its group, if one can take the focus.
+    HWND Arrival(long i) const {
+        if (!IsRadio(i)) {
+            return At(i);
+        }
+        long first = 0;
+        long last = 0;
+        GroupBounds(items_, i, first, last);
+        for (long j = first; j <= last; ++j) {
+            if (IsRadio(j) && TakesFocus(j) &&
+                SHORT1FROMMR(WinSendMsg(At(j), BM_QUERYCHECK, nullptr, nullptr)) != 0) {
+                return At(j);
+            }
+        }
+        return At(i);
+    }
+
+    std::vector<HWND> items_;
+};
+
 void Command(HWND hwndDlg, USHORT id, USHORT source) {
     WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(source, TRUE));
 }
@@ -163,7 +277,7 @@ bool Navigate(HWND hwndDlg, USHORT flags, USHORT ch, USHORT vk) {
             case VK_ENTER:
             case VK_NEWLINE: {
                 HWND button = focus != 0 && (DialogCode(focus) & DLGC_PUSHBUTTON) ? focus : 0;
-                for (HWND item : Items(hwndDlg)) {
+                for (HWND item : DialogItems(hwndDlg)) {
                     if (button == 0 && (DialogCode(item) & DLGC_DEFAULT) && IsUsable(item)) {
                         button = item;
                     }
@@ -182,7 +296,7 @@ bool Navigate(HWND hwndDlg, USHORT flags, USHORT ch, USHORT vk) {
     }
     // Ctrl with a letter is a command (Ctrl+C copies), never a mnemonic.
     if ((flags & KC_CHAR) && !(flags & KC_CTRL) && ch != 0 && ch != ' ') {
-        for (HWND item : Items(hwndDlg)) {
+        for (HWND item : DialogItems(hwndDlg)) {
             if (!IsUsable(item) || !WinSendMsg(item, WM_MATCHMNEMONIC, MPFROMSHORT(ch), nullptr)) {
                 continue;
             }
@@ -230,11 +344,30 @@ void FitFrameToClient(const DialogItem& root, HWND hwnd) {
                     SWP_SIZE | SWP_NOADJUST);
 }
 
+// After a modal loop: when the keyboard is nowhere or still in the dialog, the owner's
+// top-level window is activated again, which gives the focus back to the window that had it
+// before the dialog. A host window manager would do the same, but none may be running.
+void GiveBackFocus(HWND hwndDlg, HWND ownerTop) {
+    if (ownerTop == 0 || ownerTop == hwndDlg || !WinIsWindow(0, ownerTop) ||
+        !WinIsWindowEnabled(ownerTop) || !WinIsWindowVisible(ownerTop)) {
+        return;
+    }
+    const HWND focus = WinQueryFocus(HWND_DESKTOP);
+    if (focus == 0 || focus == hwndDlg || WinIsChild(focus, hwndDlg)) {
+        WinSetActiveWindow(HWND_DESKTOP, ownerTop);
+    }
+}
+
 }  // namespace
 
 void SetDialogFontMetrics(LONG averageCharWidth, LONG charHeight) {
     gCharWidth = std::max<LONG>(averageCharWidth, 0);
     gCharHeight = std::max<LONG>(charHeight, 0);
+}
+
+HWND NextFocusAfter(HWND lost) {
+    const HWND parent = WinQueryWindow(lost, QW_PARENT);
+    return parent != 0 ? WinEnumDlgItem(parent, lost, EDI_NEXTTABITEM) : 0;
 }
 
 namespace {
@@ -341,6 +474,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     if (disabledOwner && WinIsWindow(0, ownerTop)) {
         WinEnableWindow(ownerTop, TRUE);
     }
+    GiveBackFocus(hwndDlg, ownerTop);
     std::lock_guard<std::mutex> lock(gResultsLock);
     const ULONG result = gResults[hwndDlg];
     gResults.erase(hwndDlg);
@@ -391,68 +525,28 @@ HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
     if (!WinIsWindow(0, hwndDlg)) {
         return 0;
     }
-    const std::vector<HWND> items = Items(hwndDlg);
-    const long count = static_cast<long>(items.size());
-    if (count == 0) {
+    const ItemSearch search(hwndDlg);
+    if (search.Count() == 0) {
         return 0;
     }
-    auto isTabItem = [&](long i) {
-        const HWND item = items[static_cast<std::size_t>(i)];
-        return IsUsable(item) && HasStyle(item, WS_TABSTOP);
-    };
-    auto usable = [&](long i) { return IsUsable(items[static_cast<std::size_t>(i)]); };
-    const long at = IndexOf(hwndDlg, items, hwnd);
+    const long at = IndexOf(hwndDlg, search.Items(), hwnd);
     switch (code) {
         case EDI_FIRSTTABITEM:
+            return search.FirstTabItem(1);
         case EDI_LASTTABITEM:
-            for (long n = 0; n < count; ++n) {
-                const long i = code == EDI_FIRSTTABITEM ? n : count - 1 - n;
-                if (isTabItem(i)) {
-                    return items[static_cast<std::size_t>(i)];
-                }
-            }
-            return 0;
+            return search.FirstTabItem(-1);
         case EDI_NEXTTABITEM:
-        case EDI_PREVTABITEM: {
-            const long step = code == EDI_NEXTTABITEM ? 1 : -1;
-            const long start = at >= 0 ? at : (step > 0 ? count - 1 : 0);
-            for (long n = 1; n <= count; ++n) {
-                const long i = ((start + step * n) % count + count) % count;
-                if (isTabItem(i)) {
-                    return items[static_cast<std::size_t>(i)];
-                }
-            }
-            return 0;
-        }
+            return search.NextTabItem(at, 1);
+        case EDI_PREVTABITEM:
+            return search.NextTabItem(at, -1);
         case EDI_FIRSTGROUPITEM:
+            return search.GroupEnd(at, 1);
         case EDI_LASTGROUPITEM:
+            return search.GroupEnd(at, -1);
         case EDI_NEXTGROUPITEM:
-        case EDI_PREVGROUPITEM: {
-            if (at < 0) {
-                return 0;
-            }
-            long first = 0;
-            long last = 0;
-            GroupBounds(items, at, first, last);
-            const long size = last - first + 1;
-            if (code == EDI_FIRSTGROUPITEM || code == EDI_LASTGROUPITEM) {
-                for (long n = 0; n < size; ++n) {
-                    const long i = code == EDI_FIRSTGROUPITEM ? first + n : last - n;
-                    if (usable(i)) {
-                        return items[static_cast<std::size_t>(i)];
-                    }
-                }
-                return 0;
-            }
-            const long step = code == EDI_NEXTGROUPITEM ? 1 : -1;
-            for (long n = 1; n <= size; ++n) {
-                const long i = first + (((at - first) + step * n) % size + size) % size;
-                if (usable(i)) {
-                    return items[static_cast<std::size_t>(i)];
-                }
-            }
-            return 0;
-        }
+            return search.NextGroupItem(at, 1);
+        case EDI_PREVGROUPITEM:
+            return search.NextGroupItem(at, -1);
         default:
             return 0;
     }

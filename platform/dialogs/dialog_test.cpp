@@ -58,10 +58,14 @@ MRESULT LabelProc(HWND h, ULONG m, MPARAM a, MPARAM b) {
 }
 
 std::vector<ULONG> gInitDlg;
+HWND gFocusAtCommand = 0;
 
 MRESULT TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_INITDLG) {
         gInitDlg = {HWNDFROMMP(mp1), LONGFROMMP(mp2)};
+    }
+    if (msg == WM_COMMAND) {
+        gFocusAtCommand = WinQueryFocus(HWND_DESKTOP);
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -301,7 +305,7 @@ TEST_F(Dialogs, MnemonicsClickButtons) {
     display_.Type("a");  // ~Apply: focus and click, which commands 14
     EXPECT_EQ(WinProcessDlg(dlg), 14u);
     EXPECT_TRUE(stillRunning);
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Item(dlg, 14));
+    EXPECT_EQ(gFocusAtCommand, Item(dlg, 14));
     WinDestroyWindow(dlg);
 }
 
@@ -321,7 +325,7 @@ TEST_F(Dialogs, EnumDlgItemSkipsWhatCannotTakeTheFocus) {
         {Item(dlg, 11), EDI_NEXTGROUPITEM, Item(dlg, 13)},  // 12 is disabled
         {Item(dlg, 13), EDI_FIRSTGROUPITEM, Item(dlg, 11)},
         {Item(dlg, 11), EDI_LASTGROUPITEM, Item(dlg, 13)},
-        {Item(dlg, 10), EDI_NEXTGROUPITEM, Item(dlg, 10)},  // a group of one
+        {Item(dlg, 10), EDI_NEXTGROUPITEM, 0},  // a group of one label: nothing takes the focus
         {Item(dlg, 11), 99, 0},
     };
     for (const auto& c : cases) {

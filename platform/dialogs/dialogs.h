@@ -93,8 +93,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
                 PVOID pCreateParams);
 // The modal loop: the owner is disabled, the dialog shown and given the focus, and messages are
 // taken and dispatched (each offered first to the HK_MSGFILTER hooks) until WinDismissDlg is
-// called for the dialog or a WM_QUIT is taken, which is posted again for the loops around.
-// Returns the result given to WinDismissDlg, or DID_ERROR.
+// called for the dialog or a WM_QUIT is taken, which is posted again for the loops around. Then
+// the owner is enabled and, when the keyboard is nowhere or still in the dialog, activated, which
+// gives the focus back to the window that had it. Returns the result given to WinDismissDlg, or
+// DID_ERROR.
 ULONG WinProcessDlg(HWND hwndDlg);
 // Hides the dialog, sets FF_DLGDISMISSED and ends its modal loop with the result.
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
@@ -143,8 +145,10 @@ inline constexpr ULONG MBID_ENTER = 9;
 inline constexpr ULONG MBID_ERROR = 0xFFFF;
 
 // A modal box with the text, the caption, the buttons and the icon the style asks for, owned by
-// hwndOwner (disabled meanwhile). Returns the MBID_* of the button pressed; Escape or closing
-// answers Cancel where the box has one. Lines of the text are separated by line feeds.
+// hwndOwner, whose top-level window is disabled meanwhile; a box owned by the desktop (or 0)
+// disables every other top-level window of the calling thread instead. The focus goes back where
+// it was. Returns the MBID_* of the button pressed; Escape or closing answers Cancel where the
+// box has one. Lines of the text are separated by line feeds.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle);
 

@@ -105,6 +105,31 @@ MRESULT BoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+bool IsDesktop(HWND hwnd) {
+    return hwnd == 0 || hwnd == HWND_DESKTOP || hwnd == WinQueryDesktopWindow(0, 0);
+}
+
+// A box owned by the desktop is modal for its whole thread: the thread's other top-level
+// windows take no input while it waits. Returns the windows it disabled, to enable again.
+std::vector<HWND> DisableThreadWindows(HWND box) {
+    TID boxThread = 0;
+    WinQueryWindowProcess(box, nullptr, &boxThread);
+    std::vector<HWND> tops;
+    const HENUM henum = WinBeginEnumWindows(HWND_DESKTOP);
+    for (HWND top = WinGetNextWindow(henum); top != 0; top = WinGetNextWindow(henum)) {
+        TID thread = 0;
+        if (top != box && WinQueryWindowProcess(top, nullptr, &thread) && thread == boxThread &&
+            WinIsWindowEnabled(top)) {
+            tops.push_back(top);
+        }
+    }
+    WinEndEnumWindows(henum);
+    for (HWND top : tops) {
+        WinEnableWindow(top, FALSE);
+    }
+    return tops;
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -196,8 +221,15 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     MessageBoxRecord record{box, hwndOwner, caption, text, idWindow, flStyle, MBID_ERROR};
     Report(record);
     const HWND focusBefore = WinQueryFocus(HWND_DESKTOP);
+    const std::vector<HWND> disabled =
+        IsDesktop(hwndOwner) ? DisableThreadWindows(box) : std::vector<HWND>{};
     const ULONG result = WinProcessDlg(box);
     WinDestroyWindow(box);
+    for (HWND hwnd : disabled) {
+        if (WinIsWindow(0, hwnd)) {
+            WinEnableWindow(hwnd, TRUE);
+        }
+    }
     if (WinIsWindow(0, focusBefore)) {
         WinSetFocus(HWND_DESKTOP, focusBefore);
     }

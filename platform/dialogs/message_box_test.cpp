@@ -98,6 +98,44 @@ TEST_F(MessageBoxes, TheBoxIsARealDialog) {
     EXPECT_EQ(display_.QuitsPosted(), 0);
 }
 
+int gOwnerClicks = 0;
+
+MRESULT ClickCountingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_BUTTON1DOWN) {
+        ++gOwnerClicks;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A box owned by the desktop, as the framework's "Runtime Error" box is, holds every other
+// top-level window of its thread until it is answered: they take no clicks meanwhile, and each
+// is given back as it was, a window already disabled staying so.
+TEST_F(MessageBoxes, ABoxOfTheDesktopHoldsTheWholeThread) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "ClickCounter", ClickCountingProc, 0, 0));
+    const HWND other = WinCreateWindow(HWND_DESKTOP, "ClickCounter", "", WS_VISIBLE, 100, 0, 50, 50,
+                                       0, HWND_TOP, 0, nullptr, nullptr);
+    const HWND disabled = WinCreateWindow(HWND_DESKTOP, "BoxOwner", "", WS_VISIBLE | WS_DISABLED,
+                                          200, 0, 50, 50, 0, HWND_TOP, 0, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, other);
+    gOwnerClicks = 0;
+    display_.Do([&] {
+        EXPECT_FALSE(WinIsWindowEnabled(owner_));
+        EXPECT_FALSE(WinIsWindowEnabled(other));
+        display_.Click(125, 25);  // on the other window
+    });
+    display_.Key(VK_ENTER);
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Out of memory", "Runtime Error", 0,
+                            MB_OK | MB_ERROR | MB_MOVEABLE),
+              MBID_OK);
+    EXPECT_EQ(gOwnerClicks, 0);
+    EXPECT_TRUE(WinIsWindowEnabled(owner_));
+    EXPECT_TRUE(WinIsWindowEnabled(other));
+    EXPECT_FALSE(WinIsWindowEnabled(disabled));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), other);
+    WinDestroyWindow(other);
+    WinDestroyWindow(disabled);
+}
+
 TEST_F(MessageBoxes, AlarmsAndTheWindowList) {
     EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_ERROR));
     EXPECT_FALSE(WinAlarm(HWND_DESKTOP, 7));

@@ -10,6 +10,7 @@
 //   WM_ACTIVATE (TRUE, new top) to the new top-level window, which may move the focus on within
 //     itself.
 // A window destroyed on the way receives nothing further.
+#include <atomic>
 #include <mutex>
 
 #include "platform/wm/state.h"
@@ -209,3 +210,61 @@ HPOINTER WinQueryPointer(HWND hwndDesktop) {
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.Resolve(hwndDesktop) == state.desktop ? state.pointer : 0;
 }
+
+namespace pevrold::platform::wm {
+namespace {
+
+std::atomic<FocusSuccessor> gSuccessor{nullptr};
+
+}  // namespace
+
+void SetFocusSuccessor(FocusSuccessor successor) {
+    gSuccessor = successor;
+}
+
+void MoveFocusFrom(HWND hwnd) {
+    State& state = TheState();
+    HWND top = 0;
+    HWND owner = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = state.Find(hwnd);
+        if (window == nullptr || state.focus == 0 ||
+            (state.focus != window->hwnd && !state.IsDescendant(state.focus, window->hwnd))) {
+            return;
+        }
+        hwnd = window->hwnd;
+        top = state.TopLevel(hwnd);
+        if (top == hwnd) {
+            // A disabled top-level window keeps the focus (no key reaches it); one that is hidden
+            // gives it away.
+            if ((window->style & WS_VISIBLE) != 0) {
+                return;
+            }
+            owner = state.TopLevel(window->owner);
+            if (owner == hwnd || !state.TakesInput(owner)) {
+                owner = 0;
+            }
+        }
+    }
+    if (top == hwnd) {
+        if (owner != 0) {
+            WinSetActiveWindow(HWND_DESKTOP, owner);
+        } else {
+            WinSetFocus(HWND_DESKTOP, 0);
+        }
+        return;
+    }
+    const FocusSuccessor successor = gSuccessor;
+    HWND next = successor != nullptr ? successor(hwnd) : 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (next == 0 || !state.TakesInput(next) || state.TopLevel(next) != top ||
+            state.Resolve(next) == hwnd || state.IsDescendant(next, hwnd)) {
+            next = state.TakesInput(top) ? top : 0;
+        }
+    }
+    WinSetFocus(HWND_DESKTOP, next);
+}
+
+}  // namespace pevrold::platform::wm

@@ -41,6 +41,12 @@ std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y) {
     return under;
 }
 
+bool TakesInput(HWND hwnd) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.TakesInput(hwnd);
+}
+
 POINTL LocalPoint(HWND hwnd, LONG x, LONG y) {
     wm::State& state = wm::TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
@@ -72,8 +78,10 @@ bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
             continue;
         }
         skipTo = 0;
-        if (!captured && !WinIsWindowEnabled(hwnd)) {
-            skipTo = WinQueryWindow(hwnd, QW_PARENT);  // a disabled window leaves it to its parent
+        if (!captured && !TakesInput(hwnd)) {
+            // A disabled window leaves the pointer to its parent; inside a disabled dialog or
+            // frame nothing takes it.
+            skipTo = WinQueryWindow(hwnd, QW_PARENT);
             continue;
         }
         hit = captured ? HT_NORMAL
@@ -140,8 +148,8 @@ bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk) {
     wm::State& state = wm::TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     wm::Window* focus = state.Find(state.focus);
-    if (focus == nullptr) {
-        return false;
+    if (focus == nullptr || !state.TakesInput(focus->hwnd)) {
+        return false;  // a disabled or hidden window, or one in a disabled frame, takes no key
     }
     wm::Queue* queue = state.queues.Find(focus->hmq);
     if (queue == nullptr) {

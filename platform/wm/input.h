@@ -27,7 +27,8 @@ using InputWake = std::function<void()>;
 InputWake SetInputWake(InputWake wake);
 
 // A key: KC_* flags, the repeat count, the scan code, the character (code page 850) and the
-// virtual key. False when no window has the focus or its queue is full.
+// virtual key. False when no window has the focus, when the window with the focus cannot take
+// input (it, or a window around it, is disabled or hidden), or when its queue is full.
 bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk);
 
 // The window of a mouse message is chosen when it is posted: a display posts one host event per

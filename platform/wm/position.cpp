@@ -103,6 +103,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         changed[1] = old;
     }
     WinSendMsg(hwnd, WM_WINDOWPOSCHANGED, changed, nullptr);
+    if ((changed[1].fl & SWP_SHOW) != 0 && (changed[0].fl & SWP_HIDE) != 0) {
+        MoveFocusFrom(hwnd);
+    }
     return TRUE;
 }
 
@@ -272,6 +275,9 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     }
     if (changed) {
         WinSendMsg(hwnd, WM_ENABLE, MPFROMSHORT(fEnable ? TRUE : FALSE), nullptr);
+        if (!fEnable) {
+            MoveFocusFrom(hwnd);
+        }
     }
     return TRUE;
 }

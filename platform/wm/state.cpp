@@ -184,6 +184,20 @@ bool State::IsDescendant(HWND hwnd, HWND ancestor) {
     return false;
 }
 
+bool State::TakesInput(HWND hwnd) {
+    Window* window = Find(hwnd);
+    if (window == nullptr || window->hwnd == desktop || window->hwnd == object) {
+        return false;
+    }
+    for (; window != nullptr && window->hwnd != desktop && window->hwnd != object;
+         window = Find(window->parent)) {
+        if ((window->style & WS_VISIBLE) == 0 || (window->style & WS_DISABLED) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 POINTL State::ScreenOrigin(HWND hwnd) {
     POINTL origin{0, 0};
     for (Window* window = Find(hwnd); window != nullptr && window->hwnd != desktop;

@@ -121,6 +121,9 @@ class State {
     // hwnd's top-level ancestor (a child of the desktop or object window), or 0.
     HWND TopLevel(HWND hwnd);
     bool IsDescendant(HWND hwnd, HWND ancestor);
+    // Whether hwnd may receive keyboard and mouse input: it and every parent below the desktop
+    // are visible and enabled. A window in a disabled dialog or frame takes none.
+    bool TakesInput(HWND hwnd);
     // hwnd's position relative to the desktop's lower-left corner.
     POINTL ScreenOrigin(HWND hwnd);
     void Unlink(Window& window);
@@ -145,6 +148,16 @@ void WakeReader(Queue& queue);
 // Registers (or replaces) a standard class ("#1" to "#10"); the controls call this to install
 // their procedures. Every standard class keeps at least the pointer-sized QWL_USER word.
 void RegisterStandardClass(PCSZ name, PFNWP proc, ULONG style, ULONG cbWindowData);
+
+// Where the focus goes when the window holding it is disabled or hidden: the next item of its
+// dialog or client that can take the focus, or 0. The dialog manager installs its tab-item
+// search here with the standard controls; without one the focus goes to the frame.
+using FocusSuccessor = HWND (*)(HWND lost);
+void SetFocusSuccessor(FocusSuccessor successor);
+// Called after hwnd was disabled or hidden: when the focus is in it, the focus moves on, to the
+// successor within the same top-level window, else to that window; a top-level window hidden
+// with the focus hands activation to its owner when the owner can take it.
+void MoveFocusFrom(HWND hwnd);
 
 // The error WinGetLastError reports for the calling thread.
 void SetLastError(ERRORID error);
