@@ -9,6 +9,7 @@
 
 #include "calc/main_window.h"
 #include "calc/program.h"
+#include "gui/app/errors.h"
 #include "platform/controls/clipboard.h"
 #include "platform/display/golden.h"
 #include "platform/display/headless.h"
@@ -300,6 +301,192 @@ TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
         EXPECT_EQ(AboutBox().hwnd, 0u);
         EXPECT_EQ(Text(kIdResult), "0.02499790");
     });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// What the keyboard does to the question asked: the distribution, the numbers and the result
+// change only when the user means them to.
+class Keyboard : public Calculator {
+  protected:
+    static ULONG FocusId() { return WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID); }
+    static USHORT Checked(ULONG id) {
+        return SHORT1FROMMR(WinSendMsg(Control(id), BM_QUERYCHECK, nullptr, nullptr));
+    }
+    // Fisher's F with 4.96 for 1 and 1 degrees of freedom: "0.26867458".
+    void AskFisher() {
+        ClickOn(kIdFisherF);
+        TypeInto(kIdValue, "4.96");
+        Check([] { ASSERT_EQ(Text(kIdResult), "0.26867458"); });
+    }
+    // The question as it stands: distribution, numbers and result.
+    static std::string Question() {
+        const CalculatorState& state = TheCalculatorState();
+        return std::to_string(state.sKind) + " " + Text(kIdValue) + " " +
+               std::to_string(state.sDofNumerator) + "/" + std::to_string(state.sDofDenominator) +
+               " " + Text(kIdResult);
+    }
+};
+
+// Tab and Shift+Tab once round the whole window arrive in the distribution group on the button
+// that is checked, so the click on arrival leaves the distribution as it was.
+TEST_F(Keyboard, TabRoundTheWindowKeepsTheDistribution) {
+    AskFisher();
+    std::vector<ULONG> visited;
+    for (USHORT vk : {VK_TAB, VK_BACKTAB}) {
+        ClickOn(kIdValue);
+        // Fisher's F has six tab stops: its radio button, the value, both degrees of freedom,
+        // About and Exit.
+        for (int i = 0; i < 6; ++i) {
+            display_.Key(vk, vk == VK_BACKTAB ? KC_SHIFT : 0);
+            display_.Do([&visited] { visited.push_back(FocusId()); });
+        }
+        Check([] {
+            EXPECT_EQ(FocusId(), kIdValue);
+            EXPECT_EQ(Checked(kIdFisherF), 1);
+            EXPECT_EQ(TheCalculatorState().sKind, KindFisherF);
+            EXPECT_EQ(Text(kIdResult), "0.26867458");
+        });
+    }
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(visited, (std::vector<ULONG>{kIdNumerator, kIdDenominator, kIdAbout, kIdExit,
+                                           kIdFisherF, kIdValue, kIdFisherF, kIdExit, kIdAbout,
+                                           kIdDenominator, kIdNumerator, kIdValue}));
+}
+
+// The arrows move within a field's group (its label, the field and its spin buttons), never
+// onto the label, where the focus would be invisible and typing lost.
+TEST_F(Keyboard, ArrowsInTheFieldsNeverStopOnALabel) {
+    ClickOn(kIdStudentT);
+    std::vector<ULONG> visited;
+    auto press = [&](std::initializer_list<USHORT> keys) {
+        for (USHORT vk : keys) {
+            display_.Key(vk);
+            display_.Do([&visited] { visited.push_back(FocusId()); });
+        }
+    };
+    ClickOn(kIdValue);
+    press({VK_DOWN, VK_UP});
+    ClickOn(kIdNumerator);
+    press({VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_UP, VK_UP});
+    display_.Type("42");
+    Check([] {
+        EXPECT_EQ(Text(kIdNumerator), "42");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 42);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(visited,
+              (std::vector<ULONG>{kIdValue, kIdValue, kIdNumeratorUp, kIdNumeratorDown,
+                                  kIdNumerator, kIdNumeratorDown, kIdNumeratorUp, kIdNumerator}));
+}
+
+// A field disabled under the focus takes no more keys: the focus moves on to the next tab item.
+TEST_F(Keyboard, ADisabledFieldTakesNoKeys) {
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "10");
+    ClickOn(kIdNormal);  // takes no focus: the keyboard was in the numerator field
+    Check([] { EXPECT_EQ(FocusId(), kIdAbout); });
+    display_.Type("5");
+    Check([] {
+        EXPECT_EQ(Text(kIdNumerator), "10");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 10);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// While the About box is open the main window takes no clicks; when it closes, by mouse or by
+// keyboard, the keyboard is back where it was.
+TEST_F(Keyboard, TheAboutBoxHoldsTheMainWindowAndGivesTheKeyboardBack) {
+    TypeInto(kIdValue, "1.96");
+    ClickOn(kIdAbout);
+    HWND about = 0;
+    std::string before;
+    display_.Do([&] {
+        about = AboutBox().hwnd;
+        before = Question();
+    });
+    for (ULONG id : {kIdStudentT, kIdTwoTailed, kIdNumeratorUp, kIdAbout, kIdExit}) {
+        ClickOn(id);
+    }
+    display_.Do([&] {
+        EXPECT_EQ(AboutBox().hwnd, about);  // no second box
+        EXPECT_TRUE(WinIsWindowVisible(about));
+        EXPECT_EQ(Question(), before);
+    });
+    display_.Key(VK_SPACE);  // OK has the focus
+    display_.Type("3");      // back in the value field, whose text is selected again
+    Check([] {
+        EXPECT_EQ(AboutBox().hwnd, 0u);
+        EXPECT_EQ(Text(kIdValue), "3");
+        EXPECT_EQ(Text(kIdResult), "0.00134990");
+    });
+    // By keyboard alone: Tab to About (the degrees of freedom are disabled for Normal), Space
+    // opens it, Enter on OK closes it.
+    display_.Key(VK_TAB);
+    display_.Do([] { ASSERT_EQ(FocusId(), kIdAbout); });
+    display_.Key(VK_SPACE);
+    display_.Do([] { EXPECT_NE(AboutBox().hwnd, 0u); });
+    display_.Key(VK_NEWLINE);
+    display_.Do([] { EXPECT_EQ(FocusId(), kIdAbout); });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(display_.MessageBoxes().empty());
+}
+
+// The "Runtime Error" box holds the main window until it is answered.
+TEST_F(Keyboard, TheRuntimeErrorBoxHoldsTheMainWindow) {
+    AskFisher();
+    // The box's modal loop takes the steps that follow until it is answered.
+    display_.Do([] { ShowRuntimeError(GUIERR_NOTCREATED, 0, nullptr); });
+    ClickOn(kIdExit);
+    ClickOn(kIdNormal);
+    display_.Key(VK_ENTER);  // OK of the box
+    bool stillRunning = false;
+    Check([&stillRunning] {
+        stillRunning = true;  // Exit, had it been clicked, would have ended the program
+        EXPECT_EQ(TheCalculatorState().sKind, KindFisherF);
+        EXPECT_EQ(Text(kIdResult), "0.26867458");
+        EXPECT_TRUE(WinIsWindowEnabled(MainWindow().hwnd));
+        EXPECT_EQ(FocusId(), kIdValue);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(stillRunning);
+    ASSERT_EQ(display_.MessageBoxes().size(), 1u);
+    EXPECT_EQ(display_.MessageBoxes()[0].caption, "Runtime Error");
+}
+
+// A rejected degree of freedom comes back selected, so that what is typed next replaces it.
+TEST_F(Keyboard, ARestoredDegreeOfFreedomIsTypedOver) {
+    ClickOn(kIdStudentT);
+    ClickOn(kIdNumerator);
+    display_.Key(VK_END);
+    display_.Key(VK_BACKSPACE);  // empty: "1" comes back
+    display_.Type("25");
+    Check([] {
+        EXPECT_EQ(Text(kIdNumerator), "25");
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, 25);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// "Click into the result field and press Ctrl+C": the click selects the whole result.
+TEST_F(Keyboard, AClickIntoTheResultSelectsItForCopying) {
+    AskFisher();
+    display_.Do([] { SetClipboardText("nothing yet"); });
+    ClickOn(kIdResult);
+    display_.Type("c", KC_CTRL);
+    Check([] { EXPECT_EQ(ClipboardText(), "0.26867458"); });
+    // A second click places the caret; Home and Shift+End select again.
+    ClickOn(kIdResult);
+    display_.Key(VK_HOME);
+    display_.Key(VK_RIGHT, KC_SHIFT);
+    display_.Key(VK_INSERT, KC_CTRL);
+    Check([] { EXPECT_EQ(ClipboardText(), "0"); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }

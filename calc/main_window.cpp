@@ -126,7 +126,12 @@ void OnDofChanged(ULONG id) {
         stored = candidate;
     } else {
         field.Bind(id, "Entry Field");
-        field->SetText(GUIP_TEXT, TextOf(stored));
+        const GuiString restored = TextOf(stored);
+        field->SetText(GUIP_TEXT, restored);
+        // The number put back is selected whole, so that the next keystroke replaces it rather
+        // than growing it ("1" restored after a Backspace, then "25" typed, gives 25).
+        field.Bind(id, "Entry Field");
+        field->SetProperty(GUIP_VALUE3, static_cast<SHORT>(restored.Length()));
     }
     UpdateResult();
 }

@@ -30,7 +30,11 @@ struct EntryState {
     bool insertMode = true;
     bool changed = false;    // since EM_QUERYCHANGED last asked
     bool selecting = false;  // button 1 held down
-    LONG scroll = 0;         // pels of text scrolled out on the left
+    // A click that gave a read-only field the focus selected its whole text; that selection
+    // stands until the pointer drags away from where it was pressed.
+    bool selectedByClick = false;
+    std::size_t pressedAt = 0;
+    LONG scroll = 0;  // pels of text scrolled out on the left
 };
 
 EntryState* StateOf(HWND hwnd) {
@@ -270,6 +274,33 @@ std::size_t PositionAt(HWND hwnd, EntryState& s, MPARAM mp1) {
     return best;
 }
 
+// Button 1 pressed: the caret goes where the pointer is and a selection may be dragged from
+// there. A read-only field clicked into selects its whole text instead, ready to be copied.
+void Press(HWND hwnd, EntryState& s, MPARAM mp1) {
+    const bool hadFocus = WinQueryFocus(HWND_DESKTOP) == hwnd;
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    s.pressedAt = PositionAt(hwnd, s, mp1);
+    s.selectedByClick = !hadFocus && IsReadOnly(hwnd);
+    if (s.selectedByClick) {
+        Select(s, s.text.size(), 0);  // the caret at the start: the text does not scroll
+    } else {
+        Select(s, s.pressedAt, s.pressedAt);
+    }
+    s.selecting = true;
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void Drag(HWND hwnd, EntryState& s, MPARAM mp1) {
+    const std::size_t at = PositionAt(hwnd, s, mp1);
+    if (s.selectedByClick && at == s.pressedAt) {
+        return;
+    }
+    s.selectedByClick = false;
+    Select(s, s.pressedAt, at);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
 void PaintEntryField(HWND hwnd, EntryState& s) {
     PaintScope paint(hwnd);
     const HPS hps = paint.hps();
@@ -485,17 +516,12 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON1DOWN:
             WinDefWindowProc(hwnd, msg, mp1, mp2);
             if (s != nullptr && WinIsWindowEnabled(hwnd)) {
-                WinSetFocus(HWND_DESKTOP, hwnd);
-                const std::size_t at = PositionAt(hwnd, *s, mp1);
-                Select(*s, at, at);
-                s->selecting = true;
-                WinSetCapture(HWND_DESKTOP, hwnd);
+                Press(hwnd, *s, mp1);
             }
             return reinterpret_cast<MRESULT>(TRUE);
         case WM_MOUSEMOVE: {
             if (s != nullptr && s->selecting) {
-                s->caret = PositionAt(hwnd, *s, mp1);
-                WinInvalidateRect(hwnd, nullptr, FALSE);
+                Drag(hwnd, *s, mp1);
             }
             // The text pointer, unless the owner chooses another.
             const HPOINTER text = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);

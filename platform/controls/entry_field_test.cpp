@@ -201,6 +201,61 @@ TEST_F(EntryFields, ReadOnlyFieldsCanBeCopiedButNotChanged) {
     EXPECT_TRUE(WinSendMsg(field, EM_QUERYREADONLY, nullptr, nullptr));
 }
 
+// A read-only field shows a result to copy: a click that gives it the focus selects all of it.
+// Once it has the focus a click places the caret, and dragging selects a part, as in any field.
+TEST_F(EntryFields, AClickSelectsAReadOnlyFieldWhole) {
+    enum Expected { kAll, kCaretInside, kStartToPress };
+    struct {
+        const char* name;
+        ULONG style;
+        bool focusedBefore;
+        bool dragToStart;
+        Expected expected;
+    } const cases[] = {
+        {"read-only, clicked into", ES_READONLY, false, false, kAll},
+        {"read-only, dragged to the start", ES_READONLY, false, true, kStartToPress},
+        {"read-only, clicked again", ES_READONLY, true, false, kCaretInside},
+        {"editable, clicked into", 0, false, false, kCaretInside},
+    };
+    const std::string text = "0.05000000 0.05000000 0.05000000";  // wider than the field
+    for (const auto& c : cases) {
+        const HWND field = Field(40, c.style, text.c_str());
+        WinSetFocus(HWND_DESKTOP, c.focusedBefore ? field : owner_);
+        SWP swp{};
+        WinQueryWindowPos(field, &swp);
+        const LONG x = swp.x + swp.cx / 2;
+        const LONG y = swp.y + swp.cy / 2;
+        display_.Press(x, y);
+        if (c.dragToStart) {
+            display_.MoveTo(swp.x - 20, y);
+        }
+        display_.Release(c.dragToStart ? swp.x - 20 : x, y);
+        display_.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+        const auto [from, to] = Selection(field);
+        const int length = static_cast<int>(text.size());
+        switch (c.expected) {
+            case kAll:
+                EXPECT_EQ(std::make_pair(from, to), std::make_pair(0, length)) << c.name;
+                break;
+            case kCaretInside:
+                EXPECT_EQ(from, to) << c.name;
+                EXPECT_GT(from, 0) << c.name;
+                EXPECT_LT(from, length) << c.name;
+                break;
+            case kStartToPress:
+                EXPECT_EQ(from, 0) << c.name;
+                EXPECT_GT(to, 0) << c.name;
+                EXPECT_LT(to, length) << c.name;
+                break;
+        }
+        WinDestroyWindow(field);
+    }
+}
+
 TEST_F(EntryFields, DialogKeysGoToTheOwner) {
     const HWND field = Field(10);
     display_.Key(VK_TAB);
