@@ -8,6 +8,7 @@
 #include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/wm.h"
+#include "platform/wm/work_area.h"
 
 namespace pevrold::platform::controls {
 namespace {
@@ -17,6 +18,8 @@ constexpr LONG kMenuHeight = 20;
 struct FrameData {
     ULONG createFlags = 0;
     HPOINTER icon = 0;
+    SWP restore{};  // the place to restore a maximized frame to
+    bool maximizedBeforeMinimize = false;
 };
 
 FrameData* DataOf(HWND hwnd) {
@@ -185,6 +188,69 @@ void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
     }
 }
 
+// The maximise button becomes a restore button while the frame is maximized, and back.
+void ShowRestoreButton(HWND hwnd, bool restore) {
+    const HWND minMax = WinWindowFromID(hwnd, FID_MINMAX);
+    MENUITEM item{};
+    const USHORT from = restore ? SC_MAXIMIZE : SC_RESTORE;
+    if (minMax != 0 && WinSendMsg(minMax, MM_QUERYITEM, MPFROM2SHORT(from, FALSE), &item)) {
+        item.id = restore ? SC_RESTORE : SC_MAXIMIZE;
+        WinSendMsg(minMax, MM_SETITEM, MPFROM2SHORT(0, FALSE), &item);
+    }
+}
+
+// The frame decides where it goes when it is maximized, minimized or restored: maximized it
+// fills the work area, and its place before is kept; restored from maximized it goes back
+// there; restored from minimized it becomes again what it was before, maximized perhaps.
+void AdjustPosition(HWND hwnd, SWP& next) {
+    FrameData* data = DataOf(hwnd);
+    SWP now{};
+    if (data == nullptr || !WinQueryWindowPos(hwnd, &now)) {
+        return;
+    }
+    const bool minimized = (now.fl & SWP_MINIMIZE) != 0;
+    const bool maximized = (now.fl & SWP_MAXIMIZE) != 0;
+    if ((next.fl & SWP_RESTORE) && minimized && data->maximizedBeforeMinimize) {
+        next.fl = (next.fl & ~SWP_RESTORE) | SWP_MAXIMIZE;
+    }
+    if (next.fl & SWP_MINIMIZE) {
+        data->maximizedBeforeMinimize = maximized;
+    } else if (next.fl & SWP_MAXIMIZE) {
+        if (!maximized && !minimized) {
+            data->restore = now;
+        }
+        const RECTL work = wm::WorkArea();
+        next = SWP{next.fl | SWP_MOVE | SWP_SIZE,
+                   work.yTop - work.yBottom,
+                   work.xRight - work.xLeft,
+                   work.yBottom,
+                   work.xLeft,
+                   next.hwndInsertBehind,
+                   next.hwnd,
+                   0,
+                   0};
+    } else if ((next.fl & SWP_RESTORE) && maximized && data->restore.cx > 0) {
+        const SWP& r = data->restore;
+        next = SWP{next.fl | SWP_MOVE | SWP_SIZE, r.cy,      r.cx, r.y, r.x,
+                   next.hwndInsertBehind,         next.hwnd, 0,    0};
+    }
+}
+
+// The menu keys: the first enters the menu (with its submenu open, for the system menu's
+// Alt+Space), the same key again leaves it.
+void ToggleMenuMode(HWND menu, bool showSubmenu) {
+    if (menu == 0) {
+        return;
+    }
+    const auto selected =
+        static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYSELITEMID, nullptr, nullptr)));
+    if (selected != MIT_NONE) {
+        WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+    } else {
+        WinSendMsg(menu, MM_STARTMENUMODE, MPFROM2SHORT(showSubmenu, FALSE), nullptr);
+    }
+}
+
 }  // namespace
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -196,6 +262,18 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             delete DataOf(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
+        case WM_ADJUSTWINDOWPOS:
+            if (auto* next = static_cast<SWP*>(PVOIDFROMMP(mp1))) {
+                AdjustPosition(hwnd, *next);
+            }
+            return nullptr;
+        case WM_WINDOWPOSCHANGED: {
+            const auto* changed = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+            if (changed != nullptr && (changed->fl & (SWP_MAXIMIZE | SWP_RESTORE))) {
+                ShowRestoreButton(hwnd, (changed->fl & SWP_MAXIMIZE) != 0);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
         case WM_SIZE:
         case WM_UPDATEFRAME:
         case WM_FORMATFRAME:
@@ -249,7 +327,11 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_COMMAND:
         case WM_HELP:
-            // Commands from the menu and the accelerators are the client's to handle.
+        case WM_INITMENU:
+        case WM_MENUSELECT:
+        case WM_MENUEND:
+            // Commands from the menu and the accelerators, and what the menus tell of their
+            // use, are the client's to handle.
             if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
                 return WinSendMsg(client, msg, mp1, mp2);
             }
@@ -273,6 +355,15 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     break;
                 case SC_RESTORE:
                     WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+                    break;
+                case SC_APPMENU:
+                    ToggleMenuMode(WinWindowFromID(hwnd, FID_MENU) != 0
+                                       ? WinWindowFromID(hwnd, FID_MENU)
+                                       : WinWindowFromID(hwnd, FID_SYSMENU),
+                                   false);
+                    break;
+                case SC_SYSMENU:
+                    ToggleMenuMode(WinWindowFromID(hwnd, FID_SYSMENU), true);
                     break;
                 default:
                     break;

@@ -1,8 +1,12 @@
 // Menus through the MM_* messages the framework's menu handles send.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/message_log.h"
 #include "platform/wm/queue_test.h"
@@ -127,6 +131,295 @@ TEST_F(Menus, InsertAndDelete) {
     EXPECT_FALSE(Send(MM_QUERYITEM, MPFROM2SHORT(10, TRUE), &found));
     EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(Send(MM_ITEMIDFROMPOSITION, MPFROMSHORT(9)))),
               MIT_ERROR);
+}
+
+// Menus used from the keyboard, on a frame with a system menu, a menu bar and a client that
+// holds a field with the focus. The client logs what the menus tell their owner (the frame
+// passes it on) and the commands.
+using pevrold::platform::testing::ExpectedMessage;
+using pevrold::platform::testing::kAny;
+using pevrold::platform::testing::SequenceIs;
+
+MessageLog gClientLog;
+
+MRESULT LoggingClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_INITMENU:
+        case WM_MENUSELECT:
+        case WM_MENUEND:
+        case WM_COMMAND:
+        case WM_CLOSE:
+            gClientLog.Add(hwnd, msg, mp1, mp2);
+            return nullptr;
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+constexpr ULONG kMenuFrame = 710;
+constexpr ULONG kField = 50;
+
+class MenuKeyboard : public pevrold::platform::testing::MessageQueueTest {
+  protected:
+    void SetUp() override {
+        MessageQueueTest::SetUp();
+        ASSERT_TRUE(WinRegisterClass(hab_, "LoggingClient", LoggingClientProc, 0, 0));
+        gClientLog.Clear();
+    }
+    void TearDown() override {
+        WinSetFocus(HWND_DESKTOP, 0);
+        if (WinIsWindow(0, frame_)) {
+            WinDestroyWindow(frame_);
+        }
+        MessageQueueTest::TearDown();
+    }
+
+    // The frame with a system menu, and with withBar a menu bar: "~File" (~Open, E~xit) and
+    // "~Help"; shown, active, with the focus in the client's field.
+    void Open(bool withBar) {
+        MenuTemplate bar;
+        bar.items.push_back(
+            MenuItemTemplate{.text = "~File",
+                             .id = 1,
+                             .submenu = {MenuItemTemplate{.text = "~Open", .id = 10},
+                                         MenuItemTemplate{.text = "E~xit", .id = 11}}});
+        bar.items.push_back(MenuItemTemplate{.text = "~Help", .id = 20});
+        RegisterMenuResource(0, kMenuFrame, bar);
+        const ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON |
+                            FCF_DLGBORDER | (withBar ? FCF_MENU : 0);
+        const FRAMECDATA data{sizeof(FRAMECDATA), flags, 0, 0};
+        DialogItem frame{.className = WC_FRAME,
+                         .id = kMenuFrame,
+                         .text = "Menus",
+                         .style = FS_DLGBORDER,
+                         .x = 20,
+                         .y = 20,
+                         .cx = 200,
+                         .cy = 100};
+        frame.controlData = ControlDataOf(data);
+        DialogItem client{.className = "LoggingClient",
+                          .id = FID_CLIENT,
+                          .style = WS_VISIBLE,
+                          .cx = 200,
+                          .cy = 100};
+        client.children.push_back(
+            TemplateControl(WC_ENTRYFIELD, kField, "", ES_MARGIN | WS_TABSTOP, 10, 10, 60, 8));
+        frame.children.push_back(client);
+        RegisterDialogTemplate(0, kMenuFrame, frame);
+        frame_ = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, nullptr, 0, kMenuFrame, nullptr);
+        ASSERT_NE(frame_, 0u);
+        client_ = WinWindowFromID(frame_, FID_CLIENT);
+        field_ = WinWindowFromID(client_, kField);
+        sysMenu_ = WinWindowFromID(frame_, FID_SYSMENU);
+        bar_ = WinWindowFromID(frame_, FID_MENU);
+        WinShowWindow(frame_, TRUE);
+        WinSetFocus(HWND_DESKTOP, field_);
+        gClientLog.Clear();
+    }
+
+    // Runs the script given so far, then the loop until it has nothing left.
+    void Run() {
+        display_.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+    }
+
+    std::vector<ULONG> Commands(ULONG msg) const {
+        std::vector<ULONG> ids;
+        for (const auto& entry : gClientLog.Only({msg})) {
+            ids.push_back(entry.mp1 & 0xFFFF);
+        }
+        return ids;
+    }
+
+    std::string FieldText() const {
+        char text[32] = {};
+        WinQueryWindowText(field_, sizeof text, text);
+        return text;
+    }
+
+    HWND frame_ = 0;
+    HWND client_ = 0;
+    HWND field_ = 0;
+    HWND sysMenu_ = 0;
+    HWND bar_ = 0;
+    HeadlessDisplay display_;
+};
+
+struct KeyedChoice {
+    const char* name;
+    bool withBar;
+    std::function<void(HeadlessDisplay&)> keys;
+    std::vector<ULONG> commands;  // WM_COMMAND identifiers the client got
+    bool closed;                  // the system menu's Close reached the client
+};
+
+class KeyedChoices : public MenuKeyboard, public ::testing::WithParamInterface<KeyedChoice> {};
+
+void PrintTo(const KeyedChoice& choice, std::ostream* os) {
+    *os << choice.name;
+}
+
+// Each way into a menu and out of it. Whatever was chosen, the keyboard is back in the field
+// afterwards: the "x" typed last lands there.
+TEST_P(KeyedChoices, ChooseOrLeaveAndGiveTheKeyboardBack) {
+    const KeyedChoice& c = GetParam();
+    Open(c.withBar);
+    c.keys(display_);
+    display_.Type("x");
+    Run();
+    EXPECT_EQ(Commands(WM_COMMAND), c.commands);
+    EXPECT_EQ(!gClientLog.Only({WM_CLOSE}).empty(), c.closed);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field_);
+    EXPECT_EQ(FieldText(), "x");
+    EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(
+                  WinSendMsg(sysMenu_, MM_QUERYSELITEMID, MPFROMSHORT(TRUE), nullptr))),
+              MIT_NONE);
+    EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, KeyedChoices,
+    ::testing::Values(KeyedChoice{"F10OpensTheSystemMenuWithoutABar",
+                                  false,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Key(VK_ENTER);  // opens, Restore selected
+                                      for (int i = 0; i < 4; ++i) {
+                                          d.Key(VK_DOWN);
+                                      }
+                                      d.Key(VK_ENTER);  // Close
+                                  },
+                                  {},
+                                  true},
+                      KeyedChoice{"AltSpaceAndAMnemonic",
+                                  false,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_SPACE, KC_ALT);
+                                      d.Type("c");
+                                  },
+                                  {},
+                                  true},
+                      KeyedChoice{"UpWrapsToTheLastItem",
+                                  false,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_SPACE, KC_ALT);
+                                      d.Key(VK_UP);
+                                      d.Key(VK_NEWLINE);
+                                  },
+                                  {},
+                                  true},
+                      KeyedChoice{"EscapeClosesWhatAltSpaceOpened",
+                                  false,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_SPACE, KC_ALT);
+                                      d.Key(VK_ESC);
+                                  },
+                                  {},
+                                  false},
+                      KeyedChoice{"EscapeStepsBackOutOfTheBar",
+                                  true,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_ALT);  // Alt pressed and released alone
+                                      d.Key(VK_DOWN);
+                                      d.Key(VK_ESC);  // the popup closes, File stays selected
+                                      d.Key(VK_ESC);  // the bar leaves menu mode
+                                  },
+                                  {},
+                                  false},
+                      KeyedChoice{"F10AgainLeavesTheMenu",
+                                  true,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Key(VK_F10);
+                                  },
+                                  {},
+                                  false},
+                      KeyedChoice{"ArrowsAlongTheBarAndDown",
+                                  true,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Key(VK_RIGHT);  // Help
+                                      d.Key(VK_RIGHT);  // round to File
+                                      d.Key(VK_DOWN);   // opens it: Open selected
+                                      d.Key(VK_DOWN);   // Exit
+                                      d.Key(VK_ENTER);
+                                  },
+                                  {11},
+                                  false},
+                      KeyedChoice{"MnemonicsOnTheBarAndInThePopup",
+                                  true,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Type("f");
+                                      d.Type("o");
+                                  },
+                                  {10},
+                                  false},
+                      KeyedChoice{
+                          "RightFromAPopupMovesAlongTheBar",
+                          true,
+                          [](HeadlessDisplay& d) {
+                              d.Key(VK_F10);
+                              d.Key(VK_DOWN);
+                              d.Key(VK_RIGHT);  // Help has no submenu: selected, nothing opens
+                              d.Key(VK_ENTER);
+                          },
+                          {20},
+                          false}),
+    [](const ::testing::TestParamInfo<KeyedChoice>& info) { return std::string(info.param.name); });
+
+// What the owner hears, in order, when an item of the system menu is chosen by keyboard.
+TEST_F(MenuKeyboard, TheOwnerHearsEveryStep) {
+    Open(false);
+    const auto submenu =
+        SHORT1FROMMR(WinSendMsg(sysMenu_, MM_ITEMIDFROMPOSITION, nullptr, nullptr));
+    HWND popup = 0;
+    display_.Key(VK_F10);
+    display_.Key(VK_DOWN);
+    display_.Do([&] { popup = WinQueryCapture(HWND_DESKTOP); });
+    display_.Type("n");  // Mi~nimize
+    Run();
+    EXPECT_TRUE(SequenceIs(gClientLog.Entries(),
+                           {
+                               {client_, WM_INITMENU, FID_SYSMENU, sysMenu_},
+                               {client_, WM_MENUSELECT, submenu, sysMenu_},
+                               {client_, WM_INITMENU, submenu, sysMenu_},
+                               {client_, WM_MENUSELECT, SC_RESTORE, kAny},
+                               {client_, WM_MENUSELECT, SC_MINIMIZE, kAny},
+                               {client_, WM_MENUSELECT, (1u << 16) | SC_MINIMIZE, kAny},
+                               {client_, WM_MENUEND, submenu, kAny},
+                               {client_, WM_MENUEND, FID_SYSMENU, sysMenu_},
+                           },
+                           {{client_, "client"}, {sysMenu_, "system menu"}}));
+    ASSERT_NE(popup, 0u);
+    EXPECT_FALSE(WinIsWindow(0, popup));
+    EXPECT_TRUE(WinQueryWindowULong(frame_, QWL_STYLE) & WS_MINIMIZED);
+}
+
+// A click opens the system menu in menu mode: the keyboard works in it, and a click outside
+// closes it with the focus back where it was.
+TEST_F(MenuKeyboard, AMenuOpenedByAClickTakesKeysAndClosesOnAClickOutside) {
+    Open(false);
+    SWP swp{};
+    WinQueryWindowPos(sysMenu_, &swp);
+    POINTL centre{swp.cx / 2, swp.cy / 2};
+    WinMapWindowPoints(sysMenu_, HWND_DESKTOP, &centre, 1);
+    display_.Click(centre.x, centre.y);
+    display_.Key(VK_DOWN);
+    display_.Do([&] {
+        EXPECT_EQ(SHORT1FROMMR(WinSendMsg(sysMenu_, MM_QUERYSELITEMID, MPFROMSHORT(TRUE), nullptr)),
+                  SC_RESTORE);  // nothing was selected in the popup the click opened
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), sysMenu_);
+    });
+    display_.Click(600, 600);  // far outside
+    display_.Type("y");
+    Run();
+    EXPECT_EQ(Commands(WM_COMMAND), std::vector<ULONG>{});
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field_);
+    EXPECT_EQ(FieldText(), "y");
 }
 
 }  // namespace

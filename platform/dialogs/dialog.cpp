@@ -14,6 +14,7 @@
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
+#include "platform/wm/work_area.h"
 
 namespace pevrold::platform {
 namespace {
@@ -344,6 +345,50 @@ void FitFrameToClient(const DialogItem& root, HWND hwnd) {
                     SWP_SIZE | SWP_NOADJUST);
 }
 
+// Where a top-level dialog goes. Its template's position counts from the lower-left corner of
+// its owner (of the screen with FS_SCREENALIGN, of the pointer with FS_MOUSEALIGN). A dialog of
+// a visible owner whose template puts it at the origin, or where it would not show whole, opens
+// centred on the owner's window; and no top-level window is left reaching out of the work area.
+void PlaceOnScreen(const DialogItem& root, HWND hwnd, HWND parent, HWND owner) {
+    const HWND desktop = WinQueryDesktopWindow(0, 0);
+    if (parent != HWND_DESKTOP && parent != desktop) {
+        return;
+    }
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const bool ownerShown =
+        owner != 0 && owner != HWND_DESKTOP && owner != desktop && WinIsWindowVisible(owner);
+    POINTL origin{0, 0};
+    if (style & FS_MOUSEALIGN) {
+        WinQueryPointerPos(HWND_DESKTOP, &origin);
+    } else if (ownerShown && (style & FS_SCREENALIGN) == 0) {
+        WinMapWindowPoints(owner, HWND_DESKTOP, &origin, 1);
+    }
+    LONG x = swp.x + origin.x;
+    LONG y = swp.y + origin.y;
+    const RECTL work = pevrold::platform::wm::WorkArea();
+    const bool inside = x >= work.xLeft && y >= work.yBottom && x + swp.cx <= work.xRight &&
+                        y + swp.cy <= work.yTop;
+    if (ownerShown && ((root.x == 0 && root.y == 0) || !inside)) {
+        HWND top = owner;
+        while (WinQueryWindow(top, QW_PARENT) != desktop && WinQueryWindow(top, QW_PARENT) != 0) {
+            top = WinQueryWindow(top, QW_PARENT);
+        }
+        SWP around{};
+        WinQueryWindowPos(top, &around);
+        x = around.x + (around.cx - swp.cx) / 2;
+        y = around.y + (around.cy - swp.cy) / 2;
+    }
+    // Moved in from the right and the top first, so that a window larger than the work area
+    // keeps its left edge and its title bar inside.
+    x = std::max(std::min(x, work.xRight - swp.cx), work.xLeft);
+    y = std::min(std::max(y, work.yBottom), work.yTop - swp.cy);
+    if (x != swp.x || y != swp.y) {
+        WinSetWindowPos(hwnd, 0, x, y, 0, 0, SWP_MOVE | SWP_NOADJUST);
+    }
+}
+
 // After a modal loop: when the keyboard is nowhere or still in the dialog, the owner's
 // top-level window is activated again, which gives the focus back to the window that had it
 // before the dialog. A host window manager would do the same, but none may be running.
@@ -419,6 +464,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
         return 0;
     }
     FitFrameToClient(*root, hwnd);
+    PlaceOnScreen(*root, hwnd, hwndParent, hwndOwner);
     WinSendMsg(hwnd, WM_FORMATFRAME, nullptr, nullptr);
     const HWND first = WinEnumDlgItem(hwnd, 0, EDI_FIRSTTABITEM);
     WinSetWindowULong(hwnd, QWL_HWNDFOCUSSAVE, first);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/wm/constants.h"
 
 // Frame creation flags (FRAMECDATA) and frame styles.
 inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
@@ -48,18 +49,6 @@ using PFRAMECDATA = FRAMECDATA*;
 inline constexpr USHORT DID_OK = 1;
 inline constexpr USHORT DID_CANCEL = 2;
 inline constexpr USHORT DID_ERROR = 0xFFFF;
-inline constexpr USHORT CMDSRC_OTHER = 0;
-inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
-inline constexpr USHORT CMDSRC_MENU = 2;
-inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
-
-// System commands (WM_SYSCOMMAND).
-inline constexpr USHORT SC_SIZE = 0x8000;
-inline constexpr USHORT SC_MOVE = 0x8001;
-inline constexpr USHORT SC_MINIMIZE = 0x8002;
-inline constexpr USHORT SC_MAXIMIZE = 0x8003;
-inline constexpr USHORT SC_CLOSE = 0x8004;
-inline constexpr USHORT SC_RESTORE = 0x8008;
 
 // Dialog codes (WM_QUERYDLGCODE).
 inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/input.h"
 #include "platform/wm/wm.h"
+#include "platform/wm/work_area.h"
 
 namespace pevrold::platform {
 namespace {
@@ -36,6 +37,7 @@ USHORT VirtualKeyOf(unsigned char ch) {
 HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : cx_(cx), cy_(cy) {
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, cx);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, cy);
+    wm::SetWorkArea(RECTL{0, 0, 0, 0});  // the whole virtual screen
     SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
     SetMessageBoxObserver([this](const MessageBoxRecord& record) {
         for (MessageBoxRecord& known : boxes_) {

@@ -430,9 +430,12 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG cPoints, PPOINTL aptlPoints, L
     return result;
 }
 
+namespace pevrold::platform::gpi {
+
 // Icons and pointers: where the AND mask (the upper half of the 1-bit bitmap) is 0 the image is
-// drawn; where it is 1 the screen shows through, inverted where the XOR mask is 1.
-BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
+// drawn; where it is 1 the screen shows through, inverted where the XOR mask is 1. Drawn at
+// cx by cy pels (0: the image's own size), each pel taken from the nearest of the image's.
+BOOL DrawPointerSized(HPS hps, LONG x, LONG y, HPOINTER hptr, LONG cx, LONG cy, ULONG fs) {
     SpaceView view;
     if (!TakeView(hps, view)) {
         return FALSE;
@@ -452,18 +455,22 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
             return;
         }
         drawn = true;
+        const LONG imageCx = mask->cx;
+        const LONG imageCy = mask->cy / 2;
         // Asked for its mini form without having one, the pointer is drawn at half its size.
-        const LONG step = (fs & DP_MINI) && !mini ? 2 : 1;
-        const LONG cx = mask->cx;
-        const LONG cy = mask->cy / 2;
+        const LONG half = (fs & DP_MINI) && !mini ? 2 : 1;
+        const LONG outCx = cx > 0 ? cx : imageCx / half;
+        const LONG outCy = cy > 0 ? cy : imageCy / half;
         auto bit = [&](LONG px, LONG py) {
             const std::size_t offset = static_cast<std::size_t>(py) * RowBytes(1, mask->cx) +
                                        static_cast<std::size_t>(px / 8);
             return ((mask->bits[offset] >> (7 - px % 8)) & 1) != 0;
         };
-        for (LONG py = 0; py < cy; py += step) {
-            for (LONG px = 0; px < cx; px += step) {
-                const bool andBit = bit(px, py + cy);
+        for (LONG oy = 0; oy < outCy; ++oy) {
+            const LONG py = oy * imageCy / outCy;
+            for (LONG ox = 0; ox < outCx; ++ox) {
+                const LONG px = ox * imageCx / outCx;
+                const bool andBit = bit(px, py + imageCy);
                 const bool xorBit = bit(px, py);
                 ULONG out;
                 if (!andBit) {
@@ -473,19 +480,25 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
                         out = xorBit ? 0xFFFFFF : 0x000000;
                     }
                 } else if (xorBit) {
-                    out = ~canvas.Get(x + px / step, y + py / step) & 0xFFFFFF;
+                    out = ~canvas.Get(x + ox, y + oy) & 0xFFFFFF;
                 } else {
                     continue;
                 }
                 if (fs & DP_INVERTED) {
                     out = ~out & 0xFFFFFF;
                 }
-                if ((fs & DP_HALFTONED) && ((px + py) / step & 1)) {
+                if ((fs & DP_HALFTONED) && ((ox + oy) & 1)) {
                     continue;
                 }
-                canvas.Put(x + px / step, y + py / step, out);
+                canvas.Put(x + ox, y + oy, out);
             }
         }
     });
     return drawn ? TRUE : FALSE;
+}
+
+}  // namespace pevrold::platform::gpi
+
+BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
+    return pevrold::platform::gpi::DrawPointerSized(hps, x, y, hptr, 0, 0, fs);
 }

@@ -91,4 +91,8 @@ Surface& SurfaceLocked(Objects& objects, HWND top, SIZEL size);
 void SetDisplayScale(double scale);
 double DisplayScale();
 
+// WinDrawPointer at cx by cy pels (0 and 0: as WinDrawPointer draws it), for pointers shown at a
+// size that grows with the display, such as the frame's icon on its system menu.
+BOOL DrawPointerSized(HPS hps, LONG x, LONG y, HPOINTER hptr, LONG cx, LONG cy, ULONG fs);
+
 }  // namespace pevrold::platform::gpi

@@ -10,6 +10,23 @@ inline constexpr HWND HWND_TOP = 3;
 inline constexpr HWND HWND_BOTTOM = 4;
 inline constexpr HMQ HMQ_CURRENT = 1;
 
+// Where a command comes from (the low word of WM_COMMAND's second parameter).
+inline constexpr USHORT CMDSRC_OTHER = 0;
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
+
+// System commands (WM_SYSCOMMAND). SC_APPMENU enters the frame's menu from the keyboard (the
+// menu bar, else the system menu); SC_SYSMENU opens the system menu.
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_APPMENU = 0x8006;
+inline constexpr USHORT SC_SYSMENU = 0x8007;
+inline constexpr USHORT SC_RESTORE = 0x8008;
+
 // Messages.
 inline constexpr ULONG WM_NULL = 0x0000;
 inline constexpr ULONG WM_CREATE = 0x0001;

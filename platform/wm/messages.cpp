@@ -80,7 +80,9 @@ bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG f
             out = *it;
             if (remove) {
                 queue.messages.erase(it);
-                TranslateAccelLocked(state, queue, out);
+                if (!TranslateAccelLocked(state, queue, out)) {
+                    TranslateSystemKeyLocked(state, queue, out);
+                }
             }
             return true;
         }

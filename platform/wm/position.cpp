@@ -48,7 +48,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         swp = SWP{fl, cy, cx, y, x, hwndInsertBehind, window->hwnd, 0, 0};
         hwnd = window->hwnd;
     }
-    if ((fl & SWP_NOADJUST) == 0 && (fl & (SWP_MOVE | SWP_SIZE)) != 0) {
+    // A frame decides where it goes when it is minimized, maximized or restored.
+    if ((fl & SWP_NOADJUST) == 0 &&
+        (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) != 0) {
         WinSendMsg(hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
     }
     SWP changed[2];

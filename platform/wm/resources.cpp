@@ -177,8 +177,9 @@ HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu) {
         wm::SetLastError(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
-    return WinCreateWindow(hwndFrame, WC_MENU, "", 0, 0, 0, 0, 0, hwndFrame, HWND_TOP, FID_MENU,
-                           const_cast<MenuTemplate*>(menu), nullptr);
+    // The menu bar is one of the frame's controls, shown with it.
+    return WinCreateWindow(hwndFrame, WC_MENU, "", WS_VISIBLE, 0, 0, 0, 0, hwndFrame, HWND_TOP,
+                           FID_MENU, const_cast<MenuTemplate*>(menu), nullptr);
 }
 
 LONG WinLoadString(HAB, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer) {
@@ -333,13 +334,12 @@ bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg) {
         }
         for (const ACCEL& accel : table->keys) {
             if (Matches(accel, flags, ch, vk, scan)) {
-                constexpr USHORT kFromAccelerator = 3;  // CMDSRC_ACCELERATOR
                 qmsg.hwnd = target;
                 qmsg.msg = (accel.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND
                            : (accel.fs & AF_HELP)     ? WM_HELP
                                                       : WM_COMMAND;
                 qmsg.mp1 = MPFROMSHORT(accel.cmd);
-                qmsg.mp2 = MPFROM2SHORT(kFromAccelerator, FALSE);
+                qmsg.mp2 = MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE);
                 return true;
             }
         }
@@ -352,6 +352,40 @@ bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg) {
         }
     }
     return translate(queue.hmq, state.active);
+}
+
+bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg) {
+    if (qmsg.msg != WM_CHAR) {
+        return false;
+    }
+    const USHORT flags = SHORT1FROMMP(qmsg.mp1);
+    const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(qmsg.mp2) : 0;
+    const bool up = (flags & KC_KEYUP) != 0;
+    USHORT command = 0;
+    if (!up) {
+        if (vk != VK_ALT) {
+            queue.altAlone = false;
+        } else if ((flags & KC_PREVDOWN) == 0) {
+            queue.altAlone = true;  // a repeat of Alt held down changes nothing
+        }
+        if (vk == VK_F10 && (flags & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
+            command = SC_APPMENU;
+        } else if (vk == VK_SPACE && (flags & (KC_ALT | KC_CTRL)) == KC_ALT) {
+            command = SC_SYSMENU;
+        }
+    } else if (vk == VK_ALT && queue.altAlone) {
+        queue.altAlone = false;
+        command = SC_APPMENU;
+    }
+    const HWND frame = command != 0 ? state.TopLevel(qmsg.hwnd) : 0;
+    if (frame == 0) {
+        return false;
+    }
+    qmsg.hwnd = frame;
+    qmsg.msg = WM_SYSCOMMAND;
+    qmsg.mp1 = MPFROMSHORT(command);
+    qmsg.mp2 = MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE);
+    return true;
 }
 
 }  // namespace pevrold::platform::wm

@@ -1,4 +1,5 @@
 #include "platform/wm/state.h"
+#include "platform/wm/work_area.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,6 +302,22 @@ void ApplyDisplayScale(double scale) {
           SV_CYBORDER, SV_CXDLGFRAME, SV_CYDLGFRAME, SV_CXMINMAXBUTTON, SV_CYMINMAXBUTTON}) {
         state.sysValues[index] = static_cast<LONG>(std::lround(defaults[index] * applied));
     }
+}
+
+void SetWorkArea(const RECTL& area) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.workArea = area;
+}
+
+RECTL WorkArea() {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const RECTL& area = state.workArea;
+    if (area.xRight > area.xLeft && area.yTop > area.yBottom) {
+        return area;
+    }
+    return RECTL{0, 0, state.sysValues[SV_CXSCREEN], state.sysValues[SV_CYSCREEN]};
 }
 
 void WakeReader(Queue& queue) {

@@ -76,6 +76,7 @@ struct Queue {
     std::vector<Timer> timers;
     std::condition_variable wake;
     bool shutdownCancelled = false;
+    bool altAlone = false;  // Alt is down and no other key went down since
 };
 
 struct Anchor {
@@ -110,6 +111,7 @@ class State {
     HPOINTER pointer = 0;
     LONG sysColors[50];  // index: SYSCLR_* + 50
     LONG sysValues[SV_CSYSVALUES];
+    RECTL workArea{0, 0, 0, 0};  // empty: the whole screen
 
     // Under the lock. Resolves HWND_DESKTOP and HWND_OBJECT; null for anything not a window.
     Window* Find(HWND hwnd);
@@ -139,6 +141,10 @@ TID CallingThread();
 std::function<bool(long)> CurrentInputWait();
 // Under the lock: turns a WM_CHAR that an accelerator table names into its command.
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
+// Under the lock: turns the window manager's own menu keys into WM_SYSCOMMAND for the frame
+// around the window they are for: F10, and Alt pressed and released alone, give SC_APPMENU;
+// Alt+Space gives SC_SYSMENU.
+bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg);
 // Ends the display's input wait, if one is installed.
 void WakeInputWait();
 // Signals the queue's reader that there is work: its condition and, when the reader is another

@@ -28,6 +28,7 @@
 #include "platform/wm/input.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/wm.h"
+#include "platform/wm/work_area.h"
 
 namespace pevrold::platform {
 namespace {
@@ -116,6 +117,7 @@ class SdlDisplay::Host {
     bool Translate(const SDL_Event& event);
     bool Mouse(Uint32 windowId, int x, int y, int button, bool down);
     bool WindowEvent(const SDL_WindowEvent& event);
+    bool FocusLeaving(Uint32 windowId);
     HostWindow* FindHost(Uint32 windowId);
     HostWindow* Find(SDL_Window* window);
     HostWindow* Find(HWND hwnd);
@@ -146,6 +148,16 @@ SdlDisplay::Host::Host(SDL_Rect bounds, Uint32 wakeEvent, bool exitAfterFirstFra
     : bounds_(bounds), wakeEvent_(wakeEvent), exitAfterFirstFrame_(exitAfterFirstFrame) {
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, bounds.w);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, bounds.h);
+    // The work area, less the desktop's panels, in the window system's coordinates (origin at
+    // the screen's lower left, y up).
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const LONG left = usable.x - bounds.x;
+        const LONG bottom = bounds.y + bounds.h - (usable.y + usable.h);
+        wm::SetWorkArea(RECTL{left, bottom, left + usable.w, bottom + usable.h});
+    } else {
+        wm::SetWorkArea(RECTL{0, 0, 0, 0});
+    }
     SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
     // Called from any thread, maybe under the window manager's lock: only an event is pushed.
     SetInputWake([wakeEvent] {
@@ -403,7 +415,13 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         case SDL_KEYUP:
         case SDL_TEXTINPUT: {
             bool posted = false;
-            for (const sdl::PmKey& key : keys_.Translate(event)) {
+            const std::vector<sdl::PmKey> keys = keys_.Translate(event);
+            const bool alt = event.type == SDL_KEYUP && (event.key.keysym.sym == SDLK_LALT ||
+                                                         event.key.keysym.sym == SDLK_RALT);
+            if (alt && FocusLeaving(event.key.windowID)) {
+                return false;  // released by SDL as the window loses the keyboard (Alt+Tab)
+            }
+            for (const sdl::PmKey& key : keys) {
                 posted = PostKey(key.flags, key.repeat, key.scan, key.ch, key.vk) || posted;
             }
             return posted;
@@ -421,6 +439,20 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         default:
             return false;
     }
+}
+
+// Whether the host window is losing the keyboard: SDL releases the keys still held down just
+// before it reports that, and an Alt released so must not enter the menu.
+bool SdlDisplay::Host::FocusLeaving(Uint32 windowId) {
+    SDL_Event pending[16];
+    const int count = SDL_PeepEvents(pending, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (pending[i].window.windowID == windowId &&
+            pending[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A pointer move (button 0) or a button going down or up, at a point of a host window.

@@ -204,9 +204,13 @@ std::vector<PmKey> KeyTranslator::KeyUp(const SDL_KeyboardEvent& key) {
             modifiers &= KC_SHIFT;  // a text key's AltGr was no command
         }
     } else {
-        // Pressed before the window had the keyboard: only a virtual key is known.
+        // Pressed before the window had the keyboard: only a virtual key is known. Alt is left
+        // out: its release alone would enter the menu, after Alt+Tab into the window.
         was.vk = VirtualKeyOf(key.keysym.sym, key.keysym.mod);
         was.ch = CharOfVirtualKey(was.vk);
+        if (was.vk == VK_ALT) {
+            return {};
+        }
     }
     if (was.vk == 0 && was.ch == 0) {
         return {};
