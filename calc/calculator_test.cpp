@@ -530,4 +530,31 @@ TEST_F(Calculator, KeepsItsLookAtTwiceTheScale) {
     wm::ApplyDisplayScale(1.0);
 }
 
+// At twice the scale the main window is larger than its template's place leaves room for on a
+// 1024 x 768 screen: it is moved inside, and the About box opens over it.
+TEST_F(Calculator, AtTwiceTheScaleBothWindowsShowOnTheScreen) {
+    wm::ApplyDisplayScale(2.0);
+    SWP main{};
+    SWP about{};
+    display_.Do([&main] { WinQueryWindowPos(MainWindow().hwnd, &main); });
+    ClickOn(kIdAbout);
+    display_.Do([&about] { WinQueryWindowPos(AboutBox().hwnd, &about); });
+    display_.Key(VK_NEWLINE);
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    wm::ApplyDisplayScale(1.0);
+    auto onScreen = [](const SWP& swp) {
+        return swp.x >= 0 && swp.y >= 0 && swp.x + swp.cx <= 1024 && swp.y + swp.cy <= 768;
+    };
+    ASSERT_GT(main.cx, 0);
+    EXPECT_TRUE(onScreen(main)) << main.x << "," << main.y << " " << main.cx << "x" << main.cy;
+    EXPECT_TRUE(onScreen(about)) << about.x << "," << about.y;
+    // Within the main window, about in its middle.
+    EXPECT_GE(about.x, main.x);
+    EXPECT_LE(about.x + about.cx, main.x + main.cx);
+    EXPECT_GE(about.y, main.y);
+    EXPECT_LE(about.y + about.cy, main.y + main.cy);
+    EXPECT_NEAR(about.x + about.cx / 2, main.x + main.cx / 2, main.cx / 10);
+}
+
 }  // namespace

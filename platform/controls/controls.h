@@ -352,6 +352,8 @@ inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;
 inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;
 inline constexpr ULONG MM_SETITEMATTR = 0x0192;
 inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+// mp1: the item; mp2: a RECTL that receives where the item lies in the menu window.
+inline constexpr ULONG MM_QUERYITEMRECT = 0x0194;
 
 struct MENUITEM {
     SHORT iPosition;

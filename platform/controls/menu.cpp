@@ -298,6 +298,17 @@ MRESULT SelectItem(HWND hwnd, MenuState& s, USHORT id, bool submenus, MPARAM mp2
     return Bool(true);
 }
 
+MRESULT QueryItemRect(HWND hwnd, const MenuState& s, USHORT id, RECTL* rect) {
+    const std::vector<RECTL> rects = MenuItemRects(hwnd, s);
+    for (std::size_t i = 0; i < s.items.size() && rect != nullptr; ++i) {
+        if (s.items[i].id == id) {
+            *rect = rects[i];
+            return Bool(true);
+        }
+    }
+    return Bool(false);
+}
+
 MRESULT MatchMnemonic(const MenuState& s, USHORT ch) {
     for (const MenuEntry& entry : s.items) {
         if (TextHasMnemonic(entry.text.c_str(), ch)) {
@@ -379,6 +390,9 @@ bool ItemMessage(HWND hwnd, MenuState& s, ULONG msg, MPARAM mp1, MPARAM mp2, MRE
         }
         case MM_SELECTITEM:
             reply = SelectItem(hwnd, s, id, submenus, mp2);
+            return true;
+        case MM_QUERYITEMRECT:
+            reply = QueryItemRect(hwnd, s, id, static_cast<RECTL*>(PVOIDFROMMP(mp2)));
             return true;
         default:
             return false;

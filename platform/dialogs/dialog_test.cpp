@@ -335,6 +335,63 @@ TEST_F(Dialogs, EnumDlgItemSkipsWhatCannotTakeTheFocus) {
     WinDestroyWindow(dlg);
 }
 
+// A top-level dialog's template position counts from its owner's corner (from the screen's with
+// FS_SCREENALIGN); at the origin, or where it would not show whole, it opens centred on a
+// visible owner; and it never reaches out of the screen.
+TEST_F(Dialogs, TopLevelDialogsArePlacedOnTheScreen) {
+    const HWND owner = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", WS_VISIBLE, 300, 200, 200,
+                                       100, 0, HWND_TOP, 0, nullptr, nullptr);
+    const HWND hidden = WinCreateWindow(HWND_DESKTOP, "TestOwner", "", 0, 300, 200, 200, 100, 0,
+                                        HWND_TOP, 0, nullptr, nullptr);
+    enum Where { kFromOwner, kFromScreen, kCentredOnOwner, kRightEdge };
+    struct {
+        const char* name;
+        LONG x;
+        LONG y;
+        ULONG style;
+        HWND owner;
+        Where expected;
+    } const cases[] = {
+        {"from the owner's corner", 10, 20, 0, owner, kFromOwner},
+        {"from the screen's corner", 10, 20, FS_SCREENALIGN, owner, kFromScreen},
+        {"at the origin: centred", 0, 0, 0, owner, kCentredOnOwner},
+        {"off the screen: centred", 900, 20, 0, owner, kCentredOnOwner},
+        {"a hidden owner: from the screen", 10, 20, 0, hidden, kFromScreen},
+        {"off the screen, no owner: moved in", 2000, 20, 0, HWND_DESKTOP, kRightEdge},
+    };
+    for (const auto& c : cases) {
+        DialogItem item = TestTemplate();
+        item.x = c.x;
+        item.y = c.y;
+        item.style |= c.style;
+        RegisterDialogTemplate(0, 520, item);
+        const HWND dlg = WinLoadDlg(HWND_DESKTOP, c.owner, nullptr, 0, 520, nullptr);
+        ASSERT_NE(dlg, 0u) << c.name;
+        SWP swp{};
+        WinQueryWindowPos(dlg, &swp);
+        POINTL expected{};
+        switch (c.expected) {
+            case kFromOwner:
+                expected = POINTL{300 + DialogUnitsToPelsX(c.x), 200 + DialogUnitsToPelsY(c.y)};
+                break;
+            case kFromScreen:
+                expected = POINTL{DialogUnitsToPelsX(c.x), DialogUnitsToPelsY(c.y)};
+                break;
+            case kCentredOnOwner:
+                expected = POINTL{300 + (200 - swp.cx) / 2, 200 + (100 - swp.cy) / 2};
+                break;
+            case kRightEdge:
+                expected = POINTL{1024 - swp.cx, DialogUnitsToPelsY(c.y)};
+                break;
+        }
+        EXPECT_EQ((std::vector<LONG>{swp.x, swp.y}), (std::vector<LONG>{expected.x, expected.y}))
+            << c.name;
+        WinDestroyWindow(dlg);
+    }
+    WinDestroyWindow(owner);
+    WinDestroyWindow(hidden);
+}
+
 TEST_F(Dialogs, FramesLayOutTheirClient) {
     ASSERT_TRUE(WinRegisterClass(hab_, "TestClient", WinDefWindowProc, 0, 0));
     DialogItem frame{.className = WC_FRAME, .id = 600, .text = "Main", .cx = 200, .cy = 100};
