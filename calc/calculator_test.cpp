@@ -2,6 +2,7 @@
 // what a person at the keyboard and mouse gets, from start to exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -457,6 +458,53 @@ TEST_F(Keyboard, TheRuntimeErrorBoxHoldsTheMainWindow) {
     EXPECT_TRUE(stillRunning);
     ASSERT_EQ(display_.MessageBoxes().size(), 1u);
     EXPECT_EQ(display_.MessageBoxes()[0].caption, "Runtime Error");
+}
+
+int gSpinCommands = 0;
+
+BOOL CountSpinCommands(HAB, PQMSG qmsg, ULONG) {
+    if (qmsg->msg == WM_COMMAND && SHORT1FROMMP(qmsg->mp1) == kIdNumeratorUp) {
+        ++gSpinCommands;
+    }
+    return FALSE;
+}
+
+// A spin arrow held down steps again and again, through 999 to 1 without a stumble: the field,
+// the state and the result agree with the number of steps taken.
+TEST_F(Keyboard, AHeldSpinArrowRepeatsAndWrapsCleanly) {
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "997");
+    TypeInto(kIdValue, "2");
+    display_.Do([] {
+        gSpinCommands = 0;
+        WinSetHook(WinQueryAnchorBlock(MainWindow().hwnd), HMQ_CURRENT, HK_MSGFILTER,
+                   reinterpret_cast<PFN>(CountSpinCommands), 0);
+        SWP swp{};
+        WinQueryWindowPos(Control(kIdNumeratorUp), &swp);
+        POINTL centre{swp.cx / 2, swp.cy / 2};
+        WinMapWindowPoints(Control(kIdNumeratorUp), HWND_DESKTOP, &centre, 1);
+        PostPointerMove(centre.x, centre.y, 0);
+        PostButton(1, true, centre.x, centre.y, 0);
+    });
+    display_.Pause(std::chrono::milliseconds(700));
+    display_.Do([] {
+        POINTL at{};
+        WinQueryPointerPos(HWND_DESKTOP, &at);
+        PostButton(1, false, at.x, at.y, 0);
+    });
+    int steps = 0;
+    Check([&steps] {
+        WinReleaseHook(WinQueryAnchorBlock(MainWindow().hwnd), HMQ_CURRENT, HK_MSGFILTER,
+                       reinterpret_cast<PFN>(CountSpinCommands), 0);
+        steps = gSpinCommands;
+        const short expected = static_cast<short>((997 - 1 + steps) % 999 + 1);
+        EXPECT_EQ(TheCalculatorState().sDofNumerator, expected);
+        EXPECT_EQ(Text(kIdNumerator), std::to_string(expected));
+        EXPECT_EQ(Text(kIdResult), ComputeTypeIError(KindStudentT, 2.0, expected, 1, false));
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_GE(steps, 3);  // 998, 999, 1 at least: the wrap was crossed
 }
 
 // A rejected degree of freedom comes back selected, so that what is typed next replaces it.

@@ -19,6 +19,13 @@
 namespace pevrold::platform::controls {
 namespace {
 
+// A bitmap push button that sends a command (a spin arrow) repeats while it is held down, at
+// the keyboard's typematic rate: its command goes at the press, again after the first delay
+// and then at every repeat, while the pointer stays on it.
+constexpr ULONG kRepeatTimer = 0x8101;
+constexpr ULONG kFirstRepeatMs = 400;
+constexpr ULONG kRepeatMs = 50;
+
 struct ButtonState {
     USHORT check = 0;  // 0 unchecked, 1 checked, 2 indeterminate
     bool hilite = false;
@@ -335,6 +342,72 @@ bool PointerInside(HWND hwnd, MPARAM mp1) {
     return WinPtInRect(0, &rect, &point) != FALSE;
 }
 
+bool Repeats(ULONG style) {
+    return (style & BS_PRIMARYSTYLES) == BS_PUSHBUTTON && (style & BS_BITMAP) != 0 &&
+           (style & (BS_HELP | BS_SYSCOMMAND)) == 0;
+}
+
+void StartRepeat(HWND hwnd, ULONG ms) {
+    WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer, ms);
+}
+
+void StopRepeat(HWND hwnd) {
+    WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer);
+}
+
+// A repeat is due: the command again, if the pointer is still on the button.
+void Repeat(HWND hwnd) {
+    ButtonState* state = StateOf(hwnd);
+    if (state == nullptr || !state->tracking || !WinIsWindowEnabled(hwnd)) {
+        StopRepeat(hwnd);
+        return;
+    }
+    POINTL pointer{};
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    WinMapWindowPoints(HWND_DESKTOP, hwnd, &pointer, 1);
+    if (PointerInside(
+            hwnd, MPFROM2SHORT(static_cast<USHORT>(pointer.x), static_cast<USHORT>(pointer.y)))) {
+        Click(hwnd, true);
+    }
+    StartRepeat(hwnd, kRepeatMs);
+}
+
+MRESULT Button1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);  // activates the window around it
+    ButtonState* state = StateOf(hwnd);
+    if (state == nullptr || !WinIsWindowEnabled(hwnd)) {
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if ((style & BS_NOPOINTERFOCUS) == 0) {
+        WinSetFocus(HWND_DESKTOP, hwnd);
+    }
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    state->tracking = true;
+    SetHilite(hwnd, true);
+    if (Repeats(style)) {
+        Click(hwnd, true);
+        StartRepeat(hwnd, kFirstRepeatMs);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT Button1Up(HWND hwnd, MPARAM mp1) {
+    ButtonState* state = StateOf(hwnd);
+    if (state == nullptr || !state->tracking) {
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    state->tracking = false;
+    WinSetCapture(HWND_DESKTOP, 0);
+    SetHilite(hwnd, false);
+    if (Repeats(WinQueryWindowULong(hwnd, QWL_STYLE))) {
+        StopRepeat(hwnd);  // its command went at the press
+    } else if (PointerInside(hwnd, mp1)) {
+        Click(hwnd, true);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
 }  // namespace
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -356,6 +429,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_DESTROY:
+            StopRepeat(hwnd);
             if (ButtonState* state = StateOf(hwnd); state != nullptr && state->ownsImage) {
                 if (WinQueryWindowULong(hwnd, QWL_STYLE) & BS_ICON) {
                     WinDestroyPointer(state->image);
@@ -438,39 +512,21 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return reinterpret_cast<MRESULT>(TRUE);
         }
-        case WM_BUTTON1DOWN: {
-            WinDefWindowProc(hwnd, msg, mp1, mp2);  // activates the window around it
-            if (!WinIsWindowEnabled(hwnd)) {
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            if ((WinQueryWindowULong(hwnd, QWL_STYLE) & BS_NOPOINTERFOCUS) == 0) {
-                WinSetFocus(HWND_DESKTOP, hwnd);
-            }
-            WinSetCapture(HWND_DESKTOP, hwnd);
-            if (ButtonState* state = StateOf(hwnd)) {
-                state->tracking = true;
-            }
-            SetHilite(hwnd, true);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+        case WM_BUTTON1DOWN:
+            return Button1Down(hwnd, mp1, mp2);
         case WM_MOUSEMOVE:
             if (ButtonState* state = StateOf(hwnd); state != nullptr && state->tracking) {
                 SetHilite(hwnd, PointerInside(hwnd, mp1));
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);  // the pointer, through the owner
-        case WM_BUTTON1UP: {
-            ButtonState* state = StateOf(hwnd);
-            if (state == nullptr || !state->tracking) {
-                return reinterpret_cast<MRESULT>(TRUE);
+        case WM_BUTTON1UP:
+            return Button1Up(hwnd, mp1);
+        case WM_TIMER:
+            if (SHORT1FROMMP(mp1) == kRepeatTimer) {
+                Repeat(hwnd);
+                return nullptr;
             }
-            state->tracking = false;
-            WinSetCapture(HWND_DESKTOP, 0);
-            SetHilite(hwnd, false);
-            if (PointerInside(hwnd, mp1)) {
-                Click(hwnd, true);
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_ENABLE:
         case WM_SETFOCUS:
             WinInvalidateRect(hwnd, nullptr, FALSE);

@@ -1,6 +1,7 @@
 // Buttons driven by messages, the keyboard and the mouse.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/display/headless.h"
@@ -60,6 +61,46 @@ class Buttons : public pevrold::platform::testing::MessageQueueTest {
 
     HWND owner_ = 0;
 };
+
+// A spin arrow (a bitmap push button that sends a command) held down repeats its command after
+// a first delay, while the pointer stays on it; other push buttons click once, at the release.
+TEST_F(Buttons, SpinArrowsRepeatWhileHeldDown) {
+    using std::chrono::milliseconds;
+    struct {
+        const char* name;
+        ULONG style;
+        bool leaves;  // the pointer moves off the button while it is held
+        milliseconds held;
+        std::size_t fewest;
+        std::size_t most;
+    } const cases[] = {
+        // At the press, at 400 ms and then every 50 ms: eight by 700 ms, never more.
+        {"a spin arrow held down", BS_PUSHBUTTON | BS_BITMAP, false, milliseconds(700), 3, 8},
+        {"a spin arrow clicked", BS_PUSHBUTTON | BS_BITMAP, false, milliseconds(0), 1, 1},
+        {"a spin arrow the pointer left", BS_PUSHBUTTON | BS_BITMAP, true, milliseconds(700), 1, 1},
+        {"a push button held down", BS_PUSHBUTTON, false, milliseconds(700), 1, 1},
+    };
+    for (const auto& c : cases) {
+        const HWND button = Button(10, c.style, "#1");
+        HeadlessDisplay display;
+        display.Press(120, 110);
+        if (c.leaves) {
+            display.MoveTo(250, 250);
+        }
+        display.Pause(c.held);
+        display.Release(c.leaves ? 250 : 120, c.leaves ? 250 : 110);
+        display.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
+        gOwnerLog.Clear();
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+        const std::size_t commands = gOwnerLog.Only({WM_COMMAND}).size();
+        EXPECT_GE(commands, c.fewest) << c.name;
+        EXPECT_LE(commands, c.most) << c.name;
+        WinDestroyWindow(button);
+    }
+}
 
 TEST_F(Buttons, AutomaticRadioButtonsCheckOneOfTheirGroup) {
     const HWND a = Button(1, BS_AUTORADIOBUTTON | WS_GROUP);

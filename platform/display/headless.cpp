@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/input.h"
@@ -69,51 +70,81 @@ bool HeadlessDisplay::SavePng(const std::string& path, HWND hwnd) const {
 }
 
 void HeadlessDisplay::Key(USHORT vk, USHORT modifiers) {
-    script_.push_back([vk, modifiers] {
+    script_.push_back(Step{[vk, modifiers] {
         PostKey(KC_VIRTUALKEY | modifiers, 1, 0, 0, vk);
         PostKey(KC_VIRTUALKEY | KC_KEYUP | KC_PREVDOWN | modifiers, 1, 0, 0, vk);
-    });
+    }});
 }
 
 void HeadlessDisplay::Type(const std::string& text, USHORT modifiers) {
     for (unsigned char ch : text) {
-        script_.push_back([ch, modifiers] {
+        script_.push_back(Step{[ch, modifiers] {
             const USHORT vk = VirtualKeyOf(ch);
             const USHORT flags = KC_CHAR | (vk != 0 ? KC_VIRTUALKEY : 0) | modifiers;
             PostKey(flags, 1, 0, ch, vk);
             PostKey(flags | KC_KEYUP | KC_PREVDOWN, 1, 0, ch, vk);
-        });
+        }});
     }
 }
 
 // Each mouse event is a step of its own: its window is chosen when it is posted, so a release
 // must wait until the press has been handled (and has perhaps captured the pointer).
 void HeadlessDisplay::Click(LONG x, LONG y) {
-    script_.push_back([x, y] { PostPointerMove(x, y, 0); });
-    script_.push_back([x, y] { PostButton(1, true, x, y, 0); });
-    script_.push_back([x, y] { PostButton(1, false, x, y, 0); });
+    script_.push_back(Step{[x, y] { PostPointerMove(x, y, 0); }});
+    script_.push_back(Step{[x, y] { PostButton(1, true, x, y, 0); }});
+    script_.push_back(Step{[x, y] { PostButton(1, false, x, y, 0); }});
 }
 
 void HeadlessDisplay::Press(LONG x, LONG y) {
-    script_.push_back([x, y] { PostButton(1, true, x, y, 0); });
+    script_.push_back(Step{[x, y] { PostButton(1, true, x, y, 0); }});
 }
 
 void HeadlessDisplay::Release(LONG x, LONG y) {
-    script_.push_back([x, y] { PostButton(1, false, x, y, 0); });
+    script_.push_back(Step{[x, y] { PostButton(1, false, x, y, 0); }});
 }
 
 void HeadlessDisplay::MoveTo(LONG x, LONG y) {
-    script_.push_back([x, y] { PostPointerMove(x, y, 0); });
+    script_.push_back(Step{[x, y] { PostPointerMove(x, y, 0); }});
 }
 
 void HeadlessDisplay::Do(std::function<void()> action) {
-    script_.push_back(std::move(action));
+    script_.push_back(Step{std::move(action)});
 }
 
-// Time does not pass on the virtual screen: a timer's wait is not honoured while input is left.
-bool HeadlessDisplay::Wait(long) {
+void HeadlessDisplay::Pause(std::chrono::milliseconds duration) {
+    script_.push_back(Step{nullptr, duration});
+}
+
+// Time does not pass on the virtual screen: a timer's wait is not honoured while input is left,
+// except in a pause, which sleeps until the next timer is due or the pause is over.
+bool HeadlessDisplay::Pausing(const Step& step, long timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    if (!pauseEnds_) {
+        pauseEnds_ = now + step.pause;
+    }
+    if (now >= *pauseEnds_) {
+        pauseEnds_.reset();
+        return false;
+    }
+    auto sleep = std::chrono::duration_cast<std::chrono::milliseconds>(*pauseEnds_ - now);
+    if (timeoutMs >= 0) {
+        sleep = std::min(sleep, std::chrono::milliseconds(timeoutMs));
+    }
+    std::this_thread::sleep_for(sleep);
+    return true;
+}
+
+bool HeadlessDisplay::Wait(long timeoutMs) {
+    while (!script_.empty() && !script_.front().action) {
+        idleQuits_ = 0;
+        if (Pausing(script_.front(), timeoutMs)) {
+            return false;  // the reader looks for due timers, then waits again
+        }
+        script_.pop_front();
+    }
     if (!script_.empty()) {
-        auto next = std::move(script_.front());
+        auto next = std::move(script_.front().action);
         script_.pop_front();
         idleQuits_ = 0;
         next();

@@ -3,15 +3,18 @@
 //
 // Input is given as a script before (or while) the program runs. Whenever a queue reader finds
 // its queue empty, the next event of the script is turned into messages through the same path a
-// real display uses, so each key goes to the window that has the focus at that moment. When the
+// real display uses, so each key goes to the window that has the focus at that moment. Time does
+// not pass on the virtual screen while input is left, except in the script's pauses. When the
 // script has ended and the program still waits, WM_QUIT is posted (a few times in a row, for
 // loops that refuse one); a program that goes on waiting after that is a failing test, and the
 // process is aborted with a message rather than left hanging. More script given later starts the
 // count again.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,9 @@ class HeadlessDisplay {
     void MoveTo(LONG x, LONG y);
     // Runs an action of the test's own at this point of the script.
     void Do(std::function<void()> action);
+    // Lets real time pass at this point of the script: for that long no input comes, and the
+    // program's timers are honoured (a button held down repeats meanwhile).
+    void Pause(std::chrono::milliseconds duration);
 
     bool ScriptEnded() const { return script_.empty(); }
     // Every message box shown while the display was installed, with its answer.
@@ -55,11 +61,19 @@ class HeadlessDisplay {
     bool SavePng(const std::string& path, HWND hwnd = 0) const;
 
   private:
+    // An action, or with none a pause of the given length.
+    struct Step {
+        std::function<void()> action;
+        std::chrono::milliseconds pause{0};
+    };
+
     bool Wait(long timeoutMs);
+    bool Pausing(const Step& step, long timeoutMs);
 
     LONG cx_;
     LONG cy_;
-    std::deque<std::function<void()>> script_;
+    std::deque<Step> script_;
+    std::optional<std::chrono::steady_clock::time_point> pauseEnds_;
     int quitsPosted_ = 0;
     int idleQuits_ = 0;  // posted since the script last gave input
     std::vector<MessageBoxRecord> boxes_;
