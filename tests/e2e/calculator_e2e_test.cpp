@@ -49,6 +49,8 @@ struct Step {
     USHORT modifiers = 0;
     std::string text;   // headless: the characters typed
     ULONG control = 0;  // clicked in its middle
+    // After the step the host clipboard must hold this text (the step copied it); empty: no check.
+    std::string copied;
 };
 
 Step Key(const char* x, USHORT vk, USHORT modifiers = 0) {
@@ -69,6 +71,13 @@ Step Click(ULONG control) {
         .kind = Step::kClick, .x = "click on " + std::to_string(control), .control = control};
 }
 
+// Ctrl+C, after which the clipboard must hold the text.
+Step CopyExpecting(std::string text) {
+    Step step = Chord("ctrl+c", 'c', KC_CTRL);
+    step.copied = std::move(text);
+    return step;
+}
+
 HWND Control(ULONG id) {
     return WinWindowFromID(MainWindow().hwndClient, id);
 }
@@ -85,6 +94,7 @@ struct Reference {
     Image image;                      // the main window after the last step
     std::string result;               // the result field's text then
     std::string clipboard;
+    std::vector<std::string> copied;  // the clipboard after each step that expects a text
     int exitCode = -1;
 };
 
@@ -134,6 +144,9 @@ Reference RunHeadless(std::span<const Step> steps) {
                 display.Do([at] { PostButton(1, false, at().x, at().y, 0); });
                 break;
             }
+        }
+        if (!step.copied.empty()) {
+            display.Do([&] { reference.copied.push_back(ClipboardText()); });
         }
     }
     display.Do([&] {
@@ -210,6 +223,11 @@ class CalculatorOnXTest : public ::testing::Test {
                 return Tool({"xdotool", "type", "--delay", "20", step.x}).Succeeded();
             case Step::kClick: {
                 const POINTL pixel = layout.centres.at(step.control);
+                // Waiting for the pointer to arrive would wait for ever when it is already
+                // there (a second click on the same control): it leaves the window first.
+                if (!Tool({"xdotool", "mousemove", "0", "0"}).Succeeded()) {
+                    return false;
+                }
                 return Tool({"xdotool", "mousemove", "--window", window, "--sync",
                              std::to_string(pixel.x), std::to_string(pixel.y), "click", "1"})
                     .Succeeded();
@@ -294,6 +312,86 @@ TEST_F(CalculatorOnXTest, ComputesCopiesAndShowsLikeTheHeadlessRun) {
     EXPECT_EQ(ClipboardWhenSettled(expected), expected);
     ExpectWindowShows(window, reference.image);
 
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+// Space, which presses the button that has the focus.
+Step Space() {
+    return Step{.kind = Step::kKey, .x = "space", .text = " "};
+}
+
+// The whole calculator from the keyboard alone: every distribution chosen with the arrows,
+// numbers typed, "two-tailed" marked with Space, a spin arrow pressed with Space, the About box
+// and the system menu opened and closed, Tab round the window both ways. After each step the
+// answer is read the way a person reads it, by clicking into the result and copying it: it must
+// be the model's answer to the question asked, so nothing changed the question on its own. The
+// copy leaves the keyboard in the result field; the keys that follow start from there.
+TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOwn) {
+    std::vector<Step> steps;
+    std::vector<std::string> answers;
+    auto expect = [&](short kind, double value, short numerator, short denominator, bool two) {
+        answers.push_back(ComputeTypeIError(kind, value, numerator, denominator, two));
+        steps.push_back(Click(kIdResult));
+        steps.push_back(CopyExpecting(answers.back()));
+    };
+    auto keys = [&](std::initializer_list<Step> more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+    };
+    const Step tab = Key("Tab", VK_TAB);
+    const Step backTab = Key("shift+Tab", VK_BACKTAB, KC_SHIFT);
+    const Step down = Key("Down", VK_DOWN);
+    // The keyboard starts on "Normal (Z)"; Tab leads to the value.
+    keys({tab, Text("1.96")});
+    expect(KindNormal, 1.96, 1, 1, false);
+    // From the result: About, Exit, then the checked radio button; Down chooses the next.
+    keys({tab, tab, tab, down});
+    expect(KindStudentT, 1.96, 1, 1, false);
+    keys({tab, tab, tab, down, Space()});  // onto "two-tailed", marked
+    expect(KindStudentT, 1.96, 1, 1, true);
+    keys({backTab, Text("10")});  // back from the result to the numerator, selected whole
+    expect(KindStudentT, 1.96, 10, 1, true);
+    keys({backTab, down, Space()});  // the numerator's up arrow
+    expect(KindStudentT, 1.96, 11, 1, true);
+    keys({tab, tab, tab, down, down});  // past "two-tailed" to "Chi Square"
+    expect(KindChiSquare, 1.96, 11, 1, false);
+    keys({tab, tab, tab, down});
+    expect(KindFisherF, 1.96, 11, 1, false);
+    keys({backTab, Text("5")});  // the denominator
+    expect(KindFisherF, 1.96, 11, 5, false);
+    // The About box opened with Space and closed with Enter on its OK.
+    keys({tab, Space(), Key("Return", VK_NEWLINE)});
+    expect(KindFisherF, 1.96, 11, 5, false);
+    // The system menu by Alt+Space, F10 and Alt alone, each left with Escape.
+    keys({tab, Key("alt+space", VK_SPACE, KC_ALT), Key("Escape", VK_ESC), Key("F10", VK_F10),
+          Key("Escape", VK_ESC), Key("alt", VK_ALT), Key("Escape", VK_ESC)});
+    expect(KindFisherF, 1.96, 11, 5, false);
+    // Tab once round the window, and back.
+    keys({tab, tab, tab, tab, tab, tab});
+    expect(KindFisherF, 1.96, 11, 5, false);
+    keys({backTab, backTab, backTab, backTab, backTab, backTab});
+    expect(KindFisherF, 1.96, 11, 5, false);
+
+    const Reference reference = RunHeadless(steps);
+    ASSERT_GT(reference.image.width, 0);
+    EXPECT_EQ(reference.copied, answers);  // the headless run answers the questions asked
+    EXPECT_EQ(reference.exitCode, 0);
+
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    std::size_t answer = 0;
+    for (const Step& step : steps) {
+        ASSERT_TRUE(Perform(step, reference, window)) << "xdotool failed at " << step.x;
+        if (!step.copied.empty()) {
+            EXPECT_EQ(ClipboardWhenSettled(step.copied), step.copied)
+                << "after " << step.x << ", answer " << answer;
+            ++answer;
+        }
+    }
+    ExpectWindowShows(window, reference.image);
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";

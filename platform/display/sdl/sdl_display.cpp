@@ -19,6 +19,7 @@
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/x_errors.h"
+#include "platform/display/sdl/x_window_manager.h"
 #include "platform/dos/beep.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
@@ -96,6 +97,12 @@ int PmButton(Uint8 button) {
     }
 }
 
+bool IsMenuPopup(HWND hwnd) {
+    char className[8] = {};
+    return WinQueryClassName(hwnd, sizeof className, className) > 0 &&
+           std::strcmp(className, WC_MENU) == 0;
+}
+
 }  // namespace
 
 class SdlDisplay::Host {
@@ -112,6 +119,7 @@ class SdlDisplay::Host {
     void Place(HostWindow& w, const SWP& swp);
     bool Present(HostWindow& w);
     void SyncPointer();
+    void SyncKeyboardHost();
     SDL_Cursor* CursorFor(HPOINTER pointer);
 
     bool Translate(const SDL_Event& event);
@@ -134,6 +142,11 @@ class SdlDisplay::Host {
     bool firstFrameShown_ = false;
     std::vector<std::unique_ptr<HostWindow>> windows_;
     HWND front_ = 0;
+    // Without a host window manager the display hands the keyboard to the active window's host
+    // window itself, whenever that changes or a host window is shown or goes.
+    std::optional<bool> noWindowManager_;
+    SDL_Window* keyboardHost_ = nullptr;
+    bool hostWindowsChanged_ = false;
     sdl::KeyTranslator keys_;
     HPOINTER pointer_ = 0;
     std::map<HPOINTER, SDL_Cursor*> cursors_;
@@ -218,7 +231,11 @@ void SdlDisplay::Host::Sync() {
         if (std::find(tops.begin(), tops.end(), w->hwnd) != tops.end()) {
             return false;
         }
+        if (w->window == keyboardHost_) {
+            keyboardHost_ = nullptr;
+        }
         SDL_DestroyWindow(w->window);
+        hostWindowsChanged_ = true;
         return true;
     });
     for (HWND top : tops) {
@@ -248,6 +265,7 @@ void SdlDisplay::Host::Sync() {
         // A window is mapped only once it has pels, so no stale frame shows.
         if (Present(*w) && !w->shown) {
             SDL_ShowWindow(w->window);
+            hostWindowsChanged_ = true;
             w->shown = true;
             w->fullPresent = true;
             Present(*w);
@@ -260,7 +278,23 @@ void SdlDisplay::Host::Sync() {
             SDL_RaiseWindow(w->window);
         }
     }
+    SyncKeyboardHost();
     SyncPointer();
+}
+
+void SdlDisplay::Host::SyncKeyboardHost() {
+    const HostWindow* active = Find(WinQueryActiveWindow(HWND_DESKTOP));
+    if (active == nullptr || !active->shown) {
+        return;
+    }
+    if (!noWindowManager_) {
+        noWindowManager_ = sdl::XWindowManagerAbsent(active->window);
+    }
+    if (*noWindowManager_ && (active->window != keyboardHost_ || hostWindowsChanged_)) {
+        SDL_SetWindowInputFocus(active->window);
+        keyboardHost_ = active->window;
+    }
+    hostWindowsChanged_ = false;
 }
 
 HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
@@ -506,8 +540,9 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // The host gave this window the keyboard; a window disabled by a modal one stays
-            // inactive.
-            if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd)) {
+            // inactive, and a menu's popup never takes the keyboard from its frame.
+            if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd) &&
+                !IsMenuPopup(w->hwnd)) {
                 WinSetActiveWindow(HWND_DESKTOP, w->hwnd);
             }
             return false;
