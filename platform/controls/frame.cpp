@@ -253,6 +253,75 @@ void ToggleMenuMode(HWND menu, bool showSubmenu) {
 
 }  // namespace
 
+namespace {
+
+void SystemCommand(HWND hwnd, USHORT command) {
+    switch (command) {
+        case SC_CLOSE:
+            WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+            break;
+        case SC_MINIMIZE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+            break;
+        case SC_RESTORE:
+            WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+            break;
+        case SC_APPMENU: {
+            const HWND bar = WinWindowFromID(hwnd, FID_MENU);
+            ToggleMenuMode(bar != 0 ? bar : WinWindowFromID(hwnd, FID_SYSMENU), false);
+            break;
+        }
+        case SC_SYSMENU:
+            ToggleMenuMode(WinWindowFromID(hwnd, FID_SYSMENU), true);
+            break;
+        default:
+            break;
+    }
+}
+
+// The title bar shows the frame's text.
+MRESULT SetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = WinDefWindowProc(hwnd, WM_SETWINDOWPARAMS, mp1, mp2);
+    const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+    const HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
+    if (title != 0 && params != nullptr && (params->fsStatus & WPM_TEXT) != 0) {
+        WinSetWindowText(title, params->pszText);
+    }
+    return result;
+}
+
+MRESULT SetIcon(HWND hwnd, HPOINTER icon) {
+    FrameData* data = DataOf(hwnd);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    data->icon = icon;
+    WinInvalidateRect(hwnd, nullptr, TRUE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+ULONG FrameControlCount(HWND hwnd) {
+    ULONG count = 0;
+    for (USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU, FID_CLIENT}) {
+        count += WinWindowFromID(hwnd, id) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// Messages a frame with a client leaves to it: commands from the menu and the accelerators,
+// what the menus tell of their use, and closing (the client's default ends the program).
+MRESULT ToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+        return WinSendMsg(client, msg, mp1, mp2);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
@@ -267,40 +336,23 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 AdjustPosition(hwnd, *next);
             }
             return nullptr;
-        case WM_WINDOWPOSCHANGED: {
-            const auto* changed = static_cast<const SWP*>(PVOIDFROMMP(mp1));
-            if (changed != nullptr && (changed->fl & (SWP_MAXIMIZE | SWP_RESTORE))) {
+        case WM_WINDOWPOSCHANGED:
+            if (const auto* changed = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+                changed != nullptr && (changed->fl & (SWP_MAXIMIZE | SWP_RESTORE))) {
                 ShowRestoreButton(hwnd, (changed->fl & SWP_MAXIMIZE) != 0);
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
         case WM_SIZE:
         case WM_UPDATEFRAME:
         case WM_FORMATFRAME:
             Format(hwnd);
             return nullptr;
-        case WM_SETWINDOWPARAMS: {
-            // The title bar shows the frame's text.
-            MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
-            const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
-            const HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
-            if (title != 0 && params != nullptr && (params->fsStatus & WPM_TEXT) != 0) {
-                WinSetWindowText(title, params->pszText);
-            }
-            return result;
-        }
+        case WM_SETWINDOWPARAMS:
+            return SetWindowParams(hwnd, mp1, mp2);
         case WM_SETICON:
-            if (FrameData* data = DataOf(hwnd)) {
-                data->icon = LONGFROMMP(mp1);
-                WinInvalidateRect(hwnd, nullptr, TRUE);
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return nullptr;
+            return SetIcon(hwnd, LONGFROMMP(mp1));
         case WM_QUERYICON:
-            if (FrameData* data = DataOf(hwnd)) {
-                return MRFROMLONG(data->icon);
-            }
-            return nullptr;
+            return DataOf(hwnd) != nullptr ? MRFROMLONG(DataOf(hwnd)->icon) : nullptr;
         case WM_PAINT:
             PaintFrame(hwnd);
             return nullptr;
@@ -311,13 +363,8 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return reinterpret_cast<MRESULT>(TRUE);
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_QUERYFRAMECTLCOUNT: {
-            ULONG count = 0;
-            for (USHORT id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU, FID_CLIENT}) {
-                count += WinWindowFromID(hwnd, id) != 0 ? 1 : 0;
-            }
-            return MRFROMLONG(count);
-        }
+        case WM_QUERYFRAMECTLCOUNT:
+            return MRFROMLONG(FrameControlCount(hwnd));
         case WM_ACTIVATE:
             // The client learns of its frame's activation too.
             if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
@@ -330,44 +377,10 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_INITMENU:
         case WM_MENUSELECT:
         case WM_MENUEND:
-            // Commands from the menu and the accelerators, and what the menus tell of their
-            // use, are the client's to handle.
-            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
-                return WinSendMsg(client, msg, mp1, mp2);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_CLOSE:
-            // A frame with a client leaves closing to it; the client's default ends the program.
-            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
-                return WinSendMsg(client, msg, mp1, mp2);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return ToClient(hwnd, msg, mp1, mp2);
         case WM_SYSCOMMAND:
-            switch (SHORT1FROMMP(mp1)) {
-                case SC_CLOSE:
-                    WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
-                    break;
-                case SC_MINIMIZE:
-                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
-                    break;
-                case SC_RESTORE:
-                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
-                    break;
-                case SC_APPMENU:
-                    ToggleMenuMode(WinWindowFromID(hwnd, FID_MENU) != 0
-                                       ? WinWindowFromID(hwnd, FID_MENU)
-                                       : WinWindowFromID(hwnd, FID_SYSMENU),
-                                   false);
-                    break;
-                case SC_SYSMENU:
-                    ToggleMenuMode(WinWindowFromID(hwnd, FID_SYSMENU), true);
-                    break;
-                default:
-                    break;
-            }
+            SystemCommand(hwnd, SHORT1FROMMP(mp1));
             return nullptr;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -51,6 +51,8 @@ struct Step {
     ULONG control = 0;  // clicked in its middle
     // After the step the host clipboard must hold this text (the step copied it); empty: no check.
     std::string copied;
+    // After the step the window must have this size ("1024x768"); empty: no check.
+    std::string size;
 };
 
 Step Key(const char* x, USHORT vk, USHORT modifiers = 0) {
@@ -252,6 +254,25 @@ class CalculatorOnXTest : public ::testing::Test {
         return text;
     }
 
+    // The window's size as "WxH" once it equals the expected one, or the last read at the end of
+    // the wait.
+    std::string SizeWhenSettled(const std::string& window, const std::string& expected) {
+        std::string size;
+        const auto deadline = Clock::now() + kSettleTimeout;
+        do {
+            const ToolResult geometry = Tool({"xdotool", "getwindowgeometry", window});
+            const std::size_t at = geometry.output.find("Geometry: ");
+            size = at == std::string::npos
+                       ? ""
+                       : geometry.output.substr(at + 10, geometry.output.find('\n', at) - at - 10);
+            if (size == expected) {
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        } while (Clock::now() < deadline);
+        return size;
+    }
+
     // Screenshots of the window until one equals the expected image or the wait is over; on a
     // difference both pictures are written for a look.
     void ExpectWindowShows(const std::string& window, const Image& expected) {
@@ -364,9 +385,14 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
     // The About box opened with Space and closed with Enter on its OK.
     keys({tab, Space(), Key("Return", VK_NEWLINE)});
     expect(KindFisherF, 1.96, 11, 5, false);
-    // The system menu by Alt+Space, F10 and Alt alone, each left with Escape.
+    // The system menu by Alt+Space, F10 and Alt alone, each left with Escape; then used to
+    // maximize the window and to restore it.
     keys({tab, Key("alt+space", VK_SPACE, KC_ALT), Key("Escape", VK_ESC), Key("F10", VK_F10),
           Key("Escape", VK_ESC), Key("alt", VK_ALT), Key("Escape", VK_ESC)});
+    Step maximize = Text("x");
+    maximize.size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
+    keys({Key("alt+space", VK_SPACE, KC_ALT), maximize, Key("alt+space", VK_SPACE, KC_ALT),
+          Text("r")});
     expect(KindFisherF, 1.96, 11, 5, false);
     // Tab once round the window, and back.
     keys({tab, tab, tab, tab, tab, tab});
@@ -389,6 +415,9 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
             EXPECT_EQ(ClipboardWhenSettled(step.copied), step.copied)
                 << "after " << step.x << ", answer " << answer;
             ++answer;
+        }
+        if (!step.size.empty()) {
+            EXPECT_EQ(SizeWhenSettled(window, step.size), step.size) << "after " << step.x;
         }
     }
     ExpectWindowShows(window, reference.image);

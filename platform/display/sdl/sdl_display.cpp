@@ -147,6 +147,7 @@ class SdlDisplay::Host {
     std::optional<bool> noWindowManager_;
     SDL_Window* keyboardHost_ = nullptr;
     bool hostWindowsChanged_ = false;
+    Uint32 focusGainedAt_ = 0;  // SDL ticks of the last host window's keyboard gain
     sdl::KeyTranslator keys_;
     HPOINTER pointer_ = 0;
     std::map<HPOINTER, SDL_Cursor*> cursors_;
@@ -450,10 +451,17 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         case SDL_TEXTINPUT: {
             bool posted = false;
             const std::vector<sdl::PmKey> keys = keys_.Translate(event);
-            const bool alt = event.type == SDL_KEYUP && (event.key.keysym.sym == SDLK_LALT ||
-                                                         event.key.keysym.sym == SDLK_RALT);
-            if (alt && FocusLeaving(event.key.windowID)) {
+            const bool alt = event.type != SDL_TEXTINPUT && (event.key.keysym.sym == SDLK_LALT ||
+                                                             event.key.keysym.sym == SDLK_RALT);
+            if (alt && event.type == SDL_KEYUP && FocusLeaving(event.key.windowID)) {
                 return false;  // released by SDL as the window loses the keyboard (Alt+Tab)
+            }
+            if (alt && event.type == SDL_KEYDOWN && event.key.timestamp <= focusGainedAt_ + 1) {
+                // Reported as held when the window got the keyboard: pressed elsewhere, or
+                // before a popup took the keyboard for a moment. Neither it nor its release is
+                // the user's Alt pressed alone.
+                keys_.Forget(event.key.keysym.scancode);
+                return false;
             }
             for (const sdl::PmKey& key : keys) {
                 posted = PostKey(key.flags, key.repeat, key.scan, key.ch, key.vk) || posted;
@@ -510,6 +518,11 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
     WinQueryWindowPos(w->hwnd, &swp);
     switch (event.event) {
         case SDL_WINDOWEVENT_CLOSE:
+            // A window held by a modal one is not closed from outside either.
+            if (!WinIsWindowEnabled(w->hwnd)) {
+                WinAlarm(HWND_DESKTOP, WA_WARNING);
+                return false;
+            }
             return WinPostMsg(w->hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
                               MPFROM2SHORT(CMDSRC_OTHER, FALSE)) != FALSE;
         case SDL_WINDOWEVENT_EXPOSED:
@@ -539,6 +552,7 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             }
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focusGainedAt_ = event.timestamp;
             // The host gave this window the keyboard; a window disabled by a modal one stays
             // inactive, and a menu's popup never takes the keyboard from its frame.
             if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd) &&

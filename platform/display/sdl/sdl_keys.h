@@ -34,6 +34,9 @@ class KeyTranslator {
   public:
     // The keys to post for an SDL_KEYDOWN, SDL_KEYUP or SDL_TEXTINPUT event; none for others.
     std::vector<PmKey> Translate(const SDL_Event& event);
+    // Forgets that a key is down: its release is then not posted when it is Alt. For an Alt the
+    // host reports as held when the window gets the keyboard, which the user pressed elsewhere.
+    void Forget(SDL_Scancode scancode) { pressed_.erase(scancode); }
 
   private:
     struct Pressed {
