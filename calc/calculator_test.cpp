@@ -412,6 +412,7 @@ TEST_F(Keyboard, TheAboutBoxHoldsTheMainWindowAndGivesTheKeyboardBack) {
     for (ULONG id : {kIdStudentT, kIdTwoTailed, kIdNumeratorUp, kIdAbout, kIdExit}) {
         ClickOn(id);
     }
+    display_.Key(VK_ESC);  // Escape does not close the About box
     display_.Do([&] {
         EXPECT_EQ(AboutBox().hwnd, about);  // no second box
         EXPECT_TRUE(WinIsWindowVisible(about));
