@@ -91,10 +91,7 @@ TEST_F(Buttons, SpinArrowsRepeatWhileHeldDown) {
         display.Release(c.leaves ? 250 : 120, c.leaves ? 250 : 110);
         display.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
         gOwnerLog.Clear();
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
         const std::size_t commands = gOwnerLog.Only({WM_COMMAND}).size();
         EXPECT_GE(commands, c.fewest) << c.name;
         EXPECT_LE(commands, c.most) << c.name;
@@ -197,10 +194,7 @@ TEST_F(Buttons, ClickedByMouseAndSpace) {
     // Space on the focused check box toggles it.
     display.Do([box] { WinSetFocus(HWND_DESKTOP, box); });
     display.Type(" ");
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab_, &qmsg);
-    }
+    RunUntilQuit();
     EXPECT_EQ(gOwnerLog.Only({WM_COMMAND}).size(), 1u);
     EXPECT_EQ(Check(box), 1);
     EXPECT_EQ(gOwnerLog.Only({WM_CONTROL}).size(), 1u);
@@ -212,10 +206,7 @@ TEST_F(Buttons, DisabledButtonsIgnoreThePointer) {
     HeadlessDisplay display;
     const HWND push = Button(40, BS_PUSHBUTTON | WS_DISABLED, "Off");
     display.Click(110, 110);  // the click goes to the owner, which ignores it
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab_, &qmsg);
-    }
+    RunUntilQuit();
     EXPECT_TRUE(gOwnerLog.Only({WM_COMMAND}).empty());
     EXPECT_NE(WinQueryFocus(HWND_DESKTOP), push);
 }

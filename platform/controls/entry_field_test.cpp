@@ -68,10 +68,7 @@ class EntryFields : public pevrold::platform::testing::MessageQueueTest {
     void Run(HWND field) {
         WinSetFocus(HWND_DESKTOP, field);
         gNotes.Clear();
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
     }
 
     HWND owner_ = 0;
@@ -144,10 +141,7 @@ TEST_F(EntryFields, EditingKeys) {
     WinSetFocus(HWND_DESKTOP, field);
     for (const Step& step : steps) {
         step.input(display_);
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
         EXPECT_EQ(Text(field), step.text);
         EXPECT_EQ(Selection(field), step.selection) << step.text;
     }
@@ -170,10 +164,7 @@ TEST_F(EntryFields, Clipboard) {
     display_.Key(VK_INSERT, KC_SHIFT);  // paste back
     WinSetFocus(HWND_DESKTOP, field);
     WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(1, 3), nullptr);
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab_, &qmsg);
-    }
+    RunUntilQuit();
     EXPECT_EQ(Text(field), "adefbc");
     EXPECT_EQ(ClipboardText(), "adefbc");
 
@@ -231,10 +222,7 @@ TEST_F(EntryFields, AClickSelectsAReadOnlyFieldWhole) {
         }
         display_.Release(c.dragToStart ? swp.x - 20 : x, y);
         display_.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
         const auto [from, to] = Selection(field);
         const int length = static_cast<int>(text.size());
         switch (c.expected) {

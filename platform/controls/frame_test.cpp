@@ -67,10 +67,7 @@ class Frames : public pevrold::platform::testing::MessageQueueTest {
     }
     void Run() {
         display_.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
     }
 
     HWND frame_ = 0;

@@ -135,10 +135,7 @@ TEST_F(Lists, KeysMoveTheSelection) {
     display.Do([&] { EXPECT_EQ(Send(list, LM_QUERYSELECTION, Index(LIT_FIRST)), 2); });
     display.Key(VK_HOME);
     display.Key(VK_ENTER);
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab_, &qmsg);
-    }
+    RunUntilQuit();
     EXPECT_EQ(Send(list, LM_QUERYSELECTION, Index(LIT_FIRST)), 0);
     const auto notes = gOwner.Only({WM_CONTROL});
     ASSERT_FALSE(notes.empty());
@@ -197,10 +194,7 @@ TEST_F(Lists, CombinationBoxesJoinTheirListAndField) {
     HeadlessDisplay display;
     WinSetFocus(HWND_DESKTOP, combo);
     display.Type("x");
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-        WinDispatchMsg(hab_, &qmsg);
-    }
+    RunUntilQuit();
     WinQueryWindowText(combo, sizeof text, text);
     EXPECT_STREQ(text, "Student");
 }

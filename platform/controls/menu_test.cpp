@@ -220,10 +220,7 @@ class MenuKeyboard : public pevrold::platform::testing::MessageQueueTest {
     // Runs the script given so far, then the loop until it has nothing left.
     void Run() {
         display_.Do([] { WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr); });
-        QMSG qmsg;
-        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-            WinDispatchMsg(hab_, &qmsg);
-        }
+        RunUntilQuit();
     }
 
     std::vector<ULONG> Commands(ULONG msg) const {

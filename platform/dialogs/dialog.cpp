@@ -179,13 +179,7 @@ class ItemSearch {
         long first = 0;
         long last = 0;
         GroupBounds(items_, at, first, last);
-        for (long n = 0; n <= last - first; ++n) {
-            const long i = step > 0 ? first + n : last - n;
-            if (TakesFocus(i)) {
-                return items_[static_cast<std::size_t>(i)];
-            }
-        }
-        return 0;
+        return RoundGroup(first, last, step > 0 ? last : first, step);
     }
 
     // The item after or before `at` within its group, round the group's ends.
@@ -196,14 +190,7 @@ class ItemSearch {
         long first = 0;
         long last = 0;
         GroupBounds(items_, at, first, last);
-        const long size = last - first + 1;
-        for (long n = 1; n <= size; ++n) {
-            const long i = first + (((at - first) + step * n) % size + size) % size;
-            if (TakesFocus(i)) {
-                return items_[static_cast<std::size_t>(i)];
-            }
-        }
-        return 0;
+        return RoundGroup(first, last, at, step);
     }
 
   private:
@@ -214,6 +201,19 @@ class ItemSearch {
     }
     bool IsTabItem(long i) const { return HasStyle(At(i), WS_TABSTOP) && TakesFocus(i); }
     bool IsRadio(long i) const { return (DialogCode(At(i)) & DLGC_RADIOBUTTON) != 0; }
+
+    // The first item that takes the focus after (step 1) or before (step -1) `from`, going round
+    // the group from `first` to `last`; `from` itself comes last.
+    HWND RoundGroup(long first, long last, long from, long step) const {
+        const long size = last - first + 1;
+        for (long n = 1; n <= size; ++n) {
+            const long i = first + (((from - first) + step * n) % size + size) % size;
+            if (TakesFocus(i)) {
+                return At(i);
+            }
+        }
+        return 0;
+    }
 
     bool SameGroup(long a, long b) const {
         long first = 0;

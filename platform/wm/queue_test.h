@@ -20,6 +20,14 @@ class MessageQueueTest : public ::testing::Test {
         EXPECT_TRUE(WinTerminate(hab_));
     }
 
+    // Takes and dispatches the queue's messages until WM_QUIT.
+    void RunUntilQuit() {
+        QMSG qmsg;
+        while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab_, &qmsg);
+        }
+    }
+
     HAB hab_ = 0;
     HMQ hmq_ = 0;
 };
