@@ -40,6 +40,7 @@ test-sanitize: deps
 	    -DPEVROLD_BUILD_BENCH=OFF
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # A bounded run of the fuzz target for the decimal reader (libFuzzer, clang).

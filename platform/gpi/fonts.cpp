@@ -103,7 +103,6 @@ struct Cache {
     std::mutex mutex;
     FT_Library library = nullptr;
     bool fontconfigReady = false;
-    bool fontconfigFinished = false;
     std::map<FaceKey, std::unique_ptr<SizedFace>> faces;
     std::map<FontKey, std::unique_ptr<Font>> fonts;
     std::map<LONG, std::vector<FONTMETRICS>> lists;
@@ -116,27 +115,17 @@ Cache& TheCache() {
     return *cache;
 }
 
-// fontconfig keeps memory of its configuration that only FcFini returns; leak checkers would
-// report it. Fonts already made stay usable afterwards; new ones can no longer be looked up.
-void FinishFontconfig() {
-    Cache& cache = TheCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    if (cache.fontconfigReady) {
-        FcFini();
-        cache.fontconfigReady = false;
-    }
-    cache.fontconfigFinished = true;
-}
-
 // FreeType and fontconfig, started on first use. Under the lock.
 bool StartLibraries(Cache& cache) {
     if (cache.library == nullptr && FT_Init_FreeType(&cache.library) != 0) {
         cache.library = nullptr;
         return false;
     }
-    if (!cache.fontconfigReady && !cache.fontconfigFinished && FcInit() == FcTrue) {
+    // fontconfig is not shut down at exit (FcFini): libraries the host loads beside ours, such
+    // as the window decorations SDL uses on Wayland, still hold its caches then, and FcFini
+    // aborts the process over them. What it keeps is left to the end of the process.
+    if (!cache.fontconfigReady && FcInit() == FcTrue) {
         cache.fontconfigReady = true;
-        std::atexit(FinishFontconfig);
     }
     return cache.fontconfigReady;
 }

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -350,6 +352,12 @@ void SdlDisplay::Host::Place(HostWindow& w, const SWP& swp) {
 // surface) into the host window. False while the window has never been painted.
 bool SdlDisplay::Host::Present(HostWindow& w) {
     SDL_Surface* target = SDL_GetWindowSurface(w.window);
+    if (target == nullptr && !w.shown) {
+        // Nothing could ever be seen of the program: say so and end, rather than run unseen.
+        std::fprintf(stderr, "%s: the desktop gives the window no surface to draw in: %s\n",
+                     program_invocation_short_name, OneLine(SDL_GetError()).c_str());
+        std::exit(1);
+    }
     if (target == nullptr) {
         return false;
     }
@@ -694,9 +702,6 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Window surfaces drawn by the host's own means (shared memory on X11): exact pels, and no
-    // graphics-library context to set up at start.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Without a display server SDL would fall back to drawing off screen, where nobody sees the
     // program; that is only taken when asked for by name.
     auto isSet = [](const char* name) {
@@ -719,6 +724,12 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         return fail(SDL_GetError());
     }
     const char* driver = SDL_GetCurrentVideoDriver();
+    // On X11 window surfaces are drawn by the host's own means (shared memory): exact pels, and
+    // no graphics-library context to set up at start. Wayland has no such surfaces: SDL draws
+    // them through its renderer there.
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (!driverChosen && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
