@@ -348,6 +348,11 @@ FontMetricsPels MeasureFace(FT_Face face) {
                              ? RoundPels(ScaleX(face, os2->xAvgCharWidth))
                              : RoundPels(AdvanceOf(face, U'x'));
     m.maxCharWidth = RoundPels(size.max_advance);
+    if (m.averageCharWidth <= 0) {
+        // A face of symbols has neither an average width nor an "x": half its widest glyph
+        // stands in, so that nothing measured by it is empty.
+        m.averageCharWidth = std::max(1, m.maxCharWidth / 2);
+    }
     m.emHeight = size.y_ppem;
     return m;
 }
