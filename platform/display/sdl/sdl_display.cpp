@@ -122,6 +122,7 @@ class SdlDisplay::Host {
     bool Present(HostWindow& w);
     void SyncPointer();
     void SyncKeyboardHost();
+    void TieToOwner(HostWindow& w);
     SDL_Cursor* CursorFor(HPOINTER pointer);
 
     bool Translate(const SDL_Event& event);
@@ -268,6 +269,7 @@ void SdlDisplay::Host::Sync() {
         // A window is mapped only once it has pels, so no stale frame shows.
         if (Present(*w) && !w->shown) {
             SDL_ShowWindow(w->window);
+            TieToOwner(*w);
             hostWindowsChanged_ = true;
             w->shown = true;
             w->fullPresent = true;
@@ -283,6 +285,21 @@ void SdlDisplay::Host::Sync() {
     }
     SyncKeyboardHost();
     SyncPointer();
+}
+
+// A dialog's host window is transient for (modal for) the host window of its owner's top-level
+// window: the desktop keeps it over its owner and lists only the owner. Done once it is shown:
+// on Wayland SDL refuses a window that has no surface on the screen yet.
+void SdlDisplay::Host::TieToOwner(HostWindow& w) {
+    HWND owner = WinQueryWindow(w.hwnd, QW_OWNER);
+    const HWND desktop = WinQueryDesktopWindow(0, 0);
+    while (owner != 0 && owner != desktop && WinQueryWindow(owner, QW_PARENT) != desktop) {
+        owner = WinQueryWindow(owner, QW_PARENT);
+    }
+    const HostWindow* host = Find(owner);
+    if (host != nullptr && host != &w && host->shown) {
+        SDL_SetWindowModalFor(w.window, host->window);
+    }
 }
 
 void SdlDisplay::Host::SyncKeyboardHost() {
@@ -302,16 +319,22 @@ void SdlDisplay::Host::SyncKeyboardHost() {
 
 HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
     const SDL_Point origin = HostOrigin(swp);
-    SDL_Window* window =
-        SDL_CreateWindow("", origin.x, origin.y, std::max<LONG>(swp.cx, 1),
-                         std::max<LONG>(swp.cy, 1), SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+    // A window with an owner (a dialog, a menu's popup) has no entry of its own in the desktop's
+    // list of windows; a popup is a popup menu to the desktop.
+    const HWND owner = WinQueryWindow(top, QW_OWNER);
+    const bool owned = owner != 0 && owner != WinQueryDesktopWindow(0, 0);
+    Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+    if (IsMenuPopup(top)) {
+        flags |= SDL_WINDOW_POPUP_MENU;
+    } else if (owned) {
+        flags |= SDL_WINDOW_SKIP_TASKBAR;
+    }
+    SDL_Window* window = SDL_CreateWindow("", origin.x, origin.y, std::max<LONG>(swp.cx, 1),
+                                          std::max<LONG>(swp.cy, 1), flags);
     if (window == nullptr) {
         return nullptr;
     }
     SDL_SetWindowHitTest(window, &Host::HitTest, this);
-    if (HostWindow* owner = Find(WinQueryWindow(top, QW_OWNER))) {
-        SDL_SetWindowModalFor(window, owner->window);
-    }
     auto w = std::make_unique<HostWindow>();
     w->hwnd = top;
     w->window = window;
