@@ -202,9 +202,9 @@ class CalculatorOnXTest : public ::testing::Test {
 
     // Starts the program and finds its window by its title once it is mapped (after its first
     // frame); the keyboard is given to it directly, as no window manager runs.
-    void StartProgram(Process& program, std::string& window) {
+    void StartProgram(Process& program, std::string& window, const char* scale = "1") {
         Environment env = x_->ClientEnvironment();
-        env.emplace_back("PEVROLD_SCALE", "1");  // the headless rendering's scale
+        env.emplace_back("PEVROLD_SCALE", scale);  // "1": the headless rendering's scale
         env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
         std::string error;
         ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
@@ -425,6 +425,34 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";
     EXPECT_EQ(*status, 0);
+}
+
+// The desktop's own scale: with Xft.dpi at 192 in the X resource database, as GNOME and KDE set
+// it at 200 %, the window comes up twice as large as at 96.
+TEST_F(CalculatorOnXTest, TakesTheDesktopsScaleFromXftDpi) {
+    auto widthOf = [&](const std::string& window) {
+        const ToolResult geometry = Tool({"xdotool", "getwindowgeometry", window});
+        const std::size_t at = geometry.output.find("Geometry: ");
+        return at == std::string::npos ? 0 : std::atoi(geometry.output.c_str() + at + 10);
+    };
+    auto close = [&](Process& program) {
+        ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+        const std::optional<int> status = program.WaitFor(kSettleTimeout);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0);
+    };
+    Process plain;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(plain, window));
+    const int designWidth = widthOf(window);
+    ASSERT_NO_FATAL_FAILURE(close(plain));
+    ASSERT_TRUE(Tool({"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"}).Succeeded());
+    Process scaled;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(scaled, window, ""));  // PEVROLD_SCALE not set
+    const int width = widthOf(window);
+    EXPECT_GT(width, designWidth * 19 / 10) << designWidth;
+    EXPECT_LT(width, designWidth * 22 / 10) << designWidth;
+    ASSERT_NO_FATAL_FAILURE(close(scaled));
 }
 
 // Every way a person or the host ends the program gives exit code 0.

@@ -20,8 +20,8 @@
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
+#include "platform/display/sdl/x_desktop.h"
 #include "platform/display/sdl/x_errors.h"
-#include "platform/display/sdl/x_window_manager.h"
 #include "platform/dos/beep.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
@@ -103,6 +103,23 @@ bool IsMenuPopup(HWND hwnd) {
     char className[8] = {};
     return WinQueryClassName(hwnd, sizeof className, className) > 0 &&
            std::strcmp(className, WC_MENU) == 0;
+}
+
+// Where the desktop states its scale, for the video driver in use.
+sdl::ScaleSources DesktopScaleSources(const char* driver) {
+    sdl::ScaleSources sources;
+    sources.pevroldScale = std::getenv("PEVROLD_SCALE");
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        const sdl::XScaleSettings x = sdl::ReadXScaleSettings(nullptr);
+        sources.xftDpi = x.xftDpi;
+        sources.xsettingsXftDpi = x.xsettingsXftDpi;
+        sources.xsettingsWindowScale = x.xsettingsWindowScale;
+    }
+    sources.gdkScale = std::getenv("GDK_SCALE");
+    sources.gdkDpiScale = std::getenv("GDK_DPI_SCALE");
+    sources.qtScaleFactor = std::getenv("QT_SCALE_FACTOR");
+    sources.qtScreenScaleFactors = std::getenv("QT_SCREEN_SCALE_FACTORS");
+    return sources;
 }
 
 }  // namespace
@@ -771,12 +788,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         SDL_Quit();
         return fail("no SDL user event left");
     }
-    float dpi = 0.0f;
-    const std::optional<double> hostDpi = SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0
-                                              ? std::optional<double>(dpi)
-                                              : std::nullopt;
-    wm::ApplyDisplayScale(
-        sdl::ChooseDisplayScale(std::getenv("PEVROLD_SCALE"), std::getenv("GDK_SCALE"), hostDpi));
+    wm::ApplyDisplayScale(sdl::ChooseDisplayScale(DesktopScaleSources(driver)));
     SDL_StartTextInput();
     const char* exitAfterFirstFrame = std::getenv(kExitAfterFirstFrame);
     const bool exitEarly =

@@ -1,0 +1,27 @@
+// What the X desktop says of itself: whether a window manager runs, and the scale it chose.
+// Kept apart so that Xlib's names stay out of the rest of the display.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+namespace pevrold::platform::sdl {
+
+// Whether no window manager runs on the X display of a host window. Without one, SDL gives the
+// keyboard to every window it shows and nobody gives it back when that window goes: the display
+// then hands the keyboard to the active window's host window itself. False for hosts that are
+// not X11 and where nothing can be learnt.
+bool XWindowManagerAbsent(SDL_Window* window);
+
+// The desktop's resolution settings on the X display named (null: DISPLAY): Xft.dpi of the
+// resource database, and of the XSETTINGS Xft/DPI (in dots per inch) and
+// Gdk/WindowScalingFactor. Nothing where the display cannot be opened or says nothing.
+struct XScaleSettings {
+    std::optional<double> xftDpi;
+    std::optional<double> xsettingsXftDpi;
+    std::optional<double> xsettingsWindowScale;
+};
+XScaleSettings ReadXScaleSettings(const char* displayName);
+
+}  // namespace pevrold::platform::sdl
