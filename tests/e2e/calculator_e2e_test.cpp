@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -453,6 +454,97 @@ TEST_F(CalculatorOnXTest, TakesTheDesktopsScaleFromXftDpi) {
     EXPECT_GT(width, designWidth * 19 / 10) << designWidth;
     EXPECT_LT(width, designWidth * 22 / 10) << designWidth;
     ASSERT_NO_FATAL_FAILURE(close(scaled));
+}
+
+// Where a picture stands whole in a larger one, by the top-left corner, if it does.
+std::optional<POINTL> FindImage(const Image& screen, const Image& part) {
+    for (LONG y = 0; y + part.height <= screen.height; ++y) {
+        for (LONG x = 0; x + part.width <= screen.width; ++x) {
+            bool same = true;
+            for (LONG row = 0; row < part.height && same; ++row) {
+                same = std::equal(part.pixels.begin() + row * part.width,
+                                  part.pixels.begin() + (row + 1) * part.width,
+                                  screen.pixels.begin() + (y + row) * screen.width + x);
+            }
+            if (same) {
+                return POINTL{x, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Native Wayland, on a weston compositor nested in the virtual X display, with SDL's window
+// decorations library installed as desktops install it: the window appears with exactly the
+// headless rendering's pels, what is typed through the keyboard computes, the clipboard reaches
+// the desktop, and closing ends with code 0.
+TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
+    for (const char* tool : {"weston", "wl-paste"}) {
+        ASSERT_FALSE(FindProgram(tool).empty())
+            << tool << " is not installed (scripts/install-deps)";
+    }
+    std::string error;
+    std::optional<NestedWeston> weston =
+        NestedWeston::Start(*x_, kScreenWidth, kScreenHeight, &error);
+    ASSERT_TRUE(weston) << error;
+    const std::vector<Step> steps = {Key("Tab", VK_TAB), Text("2.5")};
+    const Reference start = RunHeadless({});
+    const Reference typed = RunHeadless(steps);
+    ASSERT_EQ(typed.result, ComputeTypeIError(KindNormal, 2.5, 1, 1, false));
+
+    Environment env = weston->ClientEnvironment();
+    env.emplace_back("PEVROLD_SCALE", "1");
+    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    Process program;
+    ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
+    // The keyboard the tools send goes to the X window under the pointer: the compositor's.
+    ASSERT_TRUE(Tool({"xdotool", "mousemove", "1010", "750"}).Succeeded());
+    // Where the screen shows the expected window; on a miss both pictures are written for a look.
+    auto shownAt = [&](const Image& expected) {
+        Image screen;
+        const auto deadline = Clock::now() + kSettleTimeout;
+        do {
+            const ToolResult dump = Tool({"xwd", "-silent", "-root"});
+            std::string readError;
+            if (dump.Succeeded() && ReadXwd(dump.output, screen, &readError)) {
+                if (auto at = FindImage(screen, expected)) {
+                    return at;
+                }
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (Clock::now() < deadline && !program.WaitFor(milliseconds(0)));
+        WritePng("wayland_e2e_screen.png", screen);
+        WritePng("wayland_e2e_expected.png", expected);
+        return std::optional<POINTL>();
+    };
+    ASSERT_TRUE(shownAt(start.image))
+        << "the window did not appear" << (program.WaitFor(milliseconds(0)) ? " (it ended)" : "");
+    ASSERT_TRUE(Tool({"xdotool", "key", "Tab"}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "2.5"}).Succeeded());
+    const std::optional<POINTL> at = shownAt(typed.image);
+    ASSERT_TRUE(at) << "the typed value's result is not shown";
+    // The value, selected and copied, reaches the desktop's clipboard.
+    ASSERT_TRUE(Tool({"xdotool", "key", "shift+Home", "ctrl+c"}).Succeeded());
+    std::string pasted;
+    const auto deadline = Clock::now() + kSettleTimeout;
+    do {
+        const ToolResult paste = RunTool({"wl-paste", "--no-newline"}, env, kToolTimeout);
+        pasted = paste.Succeeded() ? paste.output : "";
+        if (pasted == "2.5") {
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+    } while (Clock::now() < deadline);
+    EXPECT_EQ(pasted, "2.5");
+    // Without a clipboard protocol of its own weston gives the keyboard to the reader for a
+    // moment; a click on the window's bare client area brings it back.
+    ASSERT_TRUE(Tool({"xdotool", "mousemove", std::to_string(at->x + 12),
+                      std::to_string(at->y + typed.image.height - 12), "click", "1"})
+                    .Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
 }
 
 // Every way a person or the host ends the program gives exit code 0.

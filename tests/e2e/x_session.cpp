@@ -295,6 +295,61 @@ bool SendCloseRequest(const std::string& displayName, unsigned long window, std:
     return true;
 }
 
+NestedWeston::NestedWeston(NestedWeston&& other) noexcept
+    : server_(std::move(other.server_)),
+      runtimeDir_(std::move(other.runtimeDir_)),
+      socket_(std::move(other.socket_)) {
+    other.runtimeDir_.clear();
+}
+
+NestedWeston::~NestedWeston() {
+    server_.Kill();
+    if (!runtimeDir_.empty()) {
+        for (const char* name : {"", ".lock"}) {
+            unlink((runtimeDir_ + "/" + socket_ + name).c_str());
+        }
+        rmdir(runtimeDir_.c_str());
+    }
+}
+
+std::optional<NestedWeston> NestedWeston::Start(const VirtualDisplay& x, int width, int height,
+                                                std::string* error) {
+    NestedWeston weston;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pevrold-weston-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        *error = std::string("mkdtemp: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    weston.runtimeDir_ = pattern;
+    weston.socket_ = "wayland-pevrold";
+    Environment env = {{"DISPLAY", x.name()}, {"XDG_RUNTIME_DIR", weston.runtimeDir_}};
+    // Pixman: no graphics library needed on the virtual display.
+    if (!weston.server_.Start({"weston", "--backend=x11-backend.so", "--use-pixman",
+                               "--socket=" + weston.socket_, "--width=" + std::to_string(width),
+                               "--height=" + std::to_string(height), "--idle-time=0"},
+                              SpawnOptions{.env = env, .quiet = true}, error)) {
+        return std::nullopt;
+    }
+    const std::string socket = weston.runtimeDir_ + "/" + weston.socket_;
+    const auto deadline = Clock::now() + milliseconds(15000);
+    while (access(socket.c_str(), F_OK) != 0) {
+        if (Clock::now() > deadline || weston.server_.WaitFor(milliseconds(50))) {
+            *error = "weston did not open its socket";
+            return std::nullopt;
+        }
+    }
+    return weston;
+}
+
+Environment NestedWeston::ClientEnvironment() const {
+    return {{"WAYLAND_DISPLAY", socket_},
+            {"XDG_RUNTIME_DIR", runtimeDir_},
+            {"DISPLAY", ""},
+            {"SDL_VIDEODRIVER", "wayland"}};
+}
+
 Environment VirtualDisplay::ClientEnvironment() const {
     return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}};
 }

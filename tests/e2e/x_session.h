@@ -86,4 +86,25 @@ class VirtualDisplay {
     std::string name_;
 };
 
+// A weston compositor nested in an X display, with a runtime directory of its own; stopped, and
+// the directory removed, by the destructor.
+class NestedWeston {
+  public:
+    NestedWeston() = default;
+    NestedWeston(NestedWeston&& other) noexcept;
+    NestedWeston& operator=(NestedWeston&&) = delete;
+    ~NestedWeston();
+    // Null, with the reason, when it does not start; its output is width by height pels.
+    static std::optional<NestedWeston> Start(const VirtualDisplay& x, int width, int height,
+                                             std::string* error);
+    // The environment a Wayland client needs: WAYLAND_DISPLAY and XDG_RUNTIME_DIR, no DISPLAY,
+    // and the Wayland driver for SDL.
+    Environment ClientEnvironment() const;
+
+  private:
+    Process server_;
+    std::string runtimeDir_;
+    std::string socket_;
+};
+
 }  // namespace pevrold::e2e

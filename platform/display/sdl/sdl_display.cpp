@@ -48,7 +48,66 @@ struct HostWindow {
     std::string title;
     HPOINTER icon = 0;
     bool hostMinimized = false;
+    // Where the window's picture lies in the host window: at the origin, or centred when the
+    // desktop made the host window larger than a window that cannot change its layout.
+    SDL_Point offset{0, 0};
+    // On a high-density Wayland output: the pels go through a texture of the window's pixels.
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    SIZEL textureSize{0, 0};
 };
+
+void DestroyHostWindow(HostWindow& w) {
+    if (w.texture != nullptr) {
+        SDL_DestroyTexture(w.texture);
+    }
+    if (w.renderer != nullptr) {
+        SDL_DestroyRenderer(w.renderer);
+    }
+    SDL_DestroyWindow(w.window);
+}
+
+[[noreturn]] void NothingToDrawIn(const char* what) {
+    // Nothing could ever be seen of the program: say so and end, rather than run unseen.
+    std::fprintf(stderr, "%s: the desktop gives the window no %s to draw in: %s\n",
+                 program_invocation_short_name, what, SDL_GetError());
+    std::exit(1);
+}
+
+// The rectangles of a window's pels to copy to the host, in host rows (counted from the top) of
+// the window's picture: all of them, or those changed since the last present; within width by
+// height.
+std::vector<SDL_Rect> RectsToPresent(gpi::Surface& surface, bool all, int width, int height) {
+    const std::vector<RECTL> dirty = surface.TakeDirty();
+    std::vector<SDL_Rect> rects;
+    if (all) {
+        if (width > 0 && height > 0) {
+            rects.push_back(SDL_Rect{0, 0, width, height});
+        }
+        return rects;
+    }
+    for (const RECTL& r : dirty) {
+        // PM rectangles count up from the bottom; host rows count down from the top.
+        const int left = std::max<int>(r.xLeft, 0);
+        const int top = std::max<int>(surface.Height() - r.yTop, 0);
+        const int right = std::min<int>(r.xRight, width);
+        const int bottom = std::min<int>(surface.Height() - r.yBottom, height);
+        if (left < right && top < bottom) {
+            rects.push_back(SDL_Rect{left, top, right - left, bottom - top});
+        }
+    }
+    return rects;
+}
+
+// The picture of size cx by cy centred in a host area of hostCx by hostCy, never off its top left.
+SDL_Point CentredIn(int hostCx, int hostCy, int cx, int cy) {
+    return SDL_Point{std::max((hostCx - cx) / 2, 0), std::max((hostCy - cy) / 2, 0)};
+}
+
+// The desktop's colour, as XRGB.
+Uint32 DesktopColour() {
+    return static_cast<Uint32>(WinQuerySysColor(HWND_DESKTOP, SYSCLR_BACKGROUND, 0)) & 0xFFFFFF;
+}
 
 // The switch-list title of a window, or its own text.
 std::string TitleOf(HWND top) {
@@ -105,6 +164,22 @@ bool IsMenuPopup(HWND hwnd) {
            std::strcmp(className, WC_MENU) == 0;
 }
 
+// The scale of the Wayland outputs, as SDL gives it to a high-density window before it is shown:
+// its pixels over its points, a whole number.
+int WaylandPixelsPerPoint() {
+    SDL_Window* probe = SDL_CreateWindow(
+        "", 0, 0, 64, 64, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (probe == nullptr) {
+        return 1;
+    }
+    int points = 0;
+    int pixels = 0;
+    SDL_GetWindowSize(probe, &points, nullptr);
+    SDL_GetWindowSizeInPixels(probe, &pixels, nullptr);
+    SDL_DestroyWindow(probe);
+    return points > 0 && pixels > points ? std::clamp(pixels / points, 1, 4) : 1;
+}
+
 // Where the desktop states its scale, for the video driver in use.
 sdl::ScaleSources DesktopScaleSources(const char* driver) {
     sdl::ScaleSources sources;
@@ -126,7 +201,9 @@ sdl::ScaleSources DesktopScaleSources(const char* driver) {
 
 class SdlDisplay::Host {
   public:
-    Host(SDL_Rect bounds, Uint32 wakeEvent, bool exitAfterFirstFrame);
+    // bounds: the screen in host points; pixelsPerPoint: the host's pixels in a point (above 1
+    // on high-density Wayland outputs).
+    Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent, bool exitAfterFirstFrame);
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -137,6 +214,9 @@ class SdlDisplay::Host {
     HostWindow* Create(HWND top, const SWP& swp);
     void Place(HostWindow& w, const SWP& swp);
     bool Present(HostWindow& w);
+    bool PresentToSurface(HostWindow& w);
+    bool PresentThroughTexture(HostWindow& w);
+    LONG Points(LONG pels) const;
     void SyncPointer();
     void SyncKeyboardHost();
     void TieToOwner(HostWindow& w);
@@ -146,6 +226,8 @@ class SdlDisplay::Host {
     bool Mouse(Uint32 windowId, int x, int y, int button, bool down);
     bool WindowEvent(const SDL_WindowEvent& event);
     bool FocusLeaving(Uint32 windowId);
+    void SizedByHost(HostWindow& w, const SWP& swp, int cxPoints, int cyPoints);
+    void RestoreIfShownAgain(HostWindow& w, const SWP& swp);
     HostWindow* FindHost(Uint32 windowId);
     HostWindow* Find(SDL_Window* window);
     HostWindow* Find(HWND hwnd);
@@ -157,6 +239,7 @@ class SdlDisplay::Host {
     long CloseAudioWhenPlayed(long timeoutMs);
 
     SDL_Rect bounds_;
+    int pixelsPerPoint_;
     Uint32 wakeEvent_;
     bool exitAfterFirstFrame_;
     bool firstFrameShown_ = false;
@@ -178,17 +261,22 @@ class SdlDisplay::Host {
     Uint64 audioEndsAt_ = 0;  // SDL ticks
 };
 
-SdlDisplay::Host::Host(SDL_Rect bounds, Uint32 wakeEvent, bool exitAfterFirstFrame)
-    : bounds_(bounds), wakeEvent_(wakeEvent), exitAfterFirstFrame_(exitAfterFirstFrame) {
-    WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, bounds.w);
-    WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, bounds.h);
+SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
+                       bool exitAfterFirstFrame)
+    : bounds_(bounds),
+      pixelsPerPoint_(std::max(pixelsPerPoint, 1)),
+      wakeEvent_(wakeEvent),
+      exitAfterFirstFrame_(exitAfterFirstFrame) {
+    const int k = pixelsPerPoint_;
+    WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, bounds.w * k);
+    WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, bounds.h * k);
     // The work area, less the desktop's panels, in the window system's coordinates (origin at
     // the screen's lower left, y up).
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const LONG left = usable.x - bounds.x;
-        const LONG bottom = bounds.y + bounds.h - (usable.y + usable.h);
-        wm::SetWorkArea(RECTL{left, bottom, left + usable.w, bottom + usable.h});
+        const LONG left = (usable.x - bounds.x) * k;
+        const LONG bottom = (bounds.y + bounds.h - (usable.y + usable.h)) * k;
+        wm::SetWorkArea(RECTL{left, bottom, left + usable.w * k, bottom + usable.h * k});
     } else {
         wm::SetWorkArea(RECTL{0, 0, 0, 0});
     }
@@ -221,7 +309,7 @@ SdlDisplay::Host::~Host() {
         SDL_FreeCursor(cursor);
     }
     for (auto& w : windows_) {
-        SDL_DestroyWindow(w->window);
+        DestroyHostWindow(*w);
     }
     if (audio_ != 0) {
         SDL_CloseAudioDevice(audio_);
@@ -255,7 +343,7 @@ void SdlDisplay::Host::Sync() {
         if (w->window == keyboardHost_) {
             keyboardHost_ = nullptr;
         }
-        SDL_DestroyWindow(w->window);
+        DestroyHostWindow(*w);
         hostWindowsChanged_ = true;
         return true;
     });
@@ -346,8 +434,11 @@ HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
     } else if (owned) {
         flags |= SDL_WINDOW_SKIP_TASKBAR;
     }
-    SDL_Window* window = SDL_CreateWindow("", origin.x, origin.y, std::max<LONG>(swp.cx, 1),
-                                          std::max<LONG>(swp.cy, 1), flags);
+    if (pixelsPerPoint_ > 1) {
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("", origin.x, origin.y, Points(swp.cx), Points(swp.cy), flags);
     if (window == nullptr) {
         return nullptr;
     }
@@ -383,7 +474,7 @@ void SdlDisplay::Host::Place(HostWindow& w, const SWP& swp) {
     }
     if (swp.cx != w.size.cx || swp.cy != w.size.cy) {
         w.size = SIZEL{swp.cx, swp.cy};
-        SDL_SetWindowSize(w.window, std::max<LONG>(swp.cx, 1), std::max<LONG>(swp.cy, 1));
+        SDL_SetWindowSize(w.window, Points(swp.cx), Points(swp.cy));
         w.fullPresent = true;
     }
 }
@@ -391,12 +482,13 @@ void SdlDisplay::Host::Place(HostWindow& w, const SWP& swp) {
 // Copies the pels changed since the last present (all of them after an exposure or a new host
 // surface) into the host window. False while the window has never been painted.
 bool SdlDisplay::Host::Present(HostWindow& w) {
+    return pixelsPerPoint_ > 1 ? PresentThroughTexture(w) : PresentToSurface(w);
+}
+
+bool SdlDisplay::Host::PresentToSurface(HostWindow& w) {
     SDL_Surface* target = SDL_GetWindowSurface(w.window);
     if (target == nullptr && !w.shown) {
-        // Nothing could ever be seen of the program: say so and end, rather than run unseen.
-        std::fprintf(stderr, "%s: the desktop gives the window no surface to draw in: %s\n",
-                     program_invocation_short_name, OneLine(SDL_GetError()).c_str());
-        std::exit(1);
+        NothingToDrawIn("surface");
     }
     if (target == nullptr) {
         return false;
@@ -406,50 +498,98 @@ bool SdlDisplay::Host::Present(HostWindow& w) {
         w.fullPresent = true;
     }
     std::vector<SDL_Rect> rects;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-        return false;
-    }
+    bool all = w.fullPresent;
     const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
-        const std::vector<RECTL> dirty = surface.TakeDirty();
-        const int width = std::min<int>(surface.Width(), target->w);
-        const int height = std::min<int>(surface.Height(), target->h);
-        if (w.fullPresent) {
-            rects.push_back(SDL_Rect{0, 0, width, height});
-        } else {
-            for (const RECTL& r : dirty) {
-                // PM rectangles count up from the bottom; host rows count down from the top.
-                const int left = std::max<int>(r.xLeft, 0);
-                const int top = std::max<int>(surface.Height() - r.yTop, 0);
-                const int right = std::min<int>(r.xRight, width);
-                const int bottom = std::min<int>(surface.Height() - r.yBottom, height);
-                if (left < right && top < bottom) {
-                    rects.push_back(SDL_Rect{left, top, right - left, bottom - top});
-                }
-            }
+        const SDL_Point offset = CentredIn(target->w, target->h, surface.Width(), surface.Height());
+        if (offset.x != w.offset.x || offset.y != w.offset.y) {
+            w.offset = offset;
+            all = true;
+        }
+        if (all && (offset.x > 0 || offset.y > 0)) {
+            SDL_FillRect(target, nullptr,
+                         SDL_MapRGB(target->format, DesktopColour() >> 16, DesktopColour() >> 8,
+                                    DesktopColour()));
+            rects.push_back(SDL_Rect{0, 0, target->w, target->h});
+        }
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+            return;
         }
         const int bytesPerPel = target->format->BytesPerPixel;
-        for (const SDL_Rect& r : rects) {
-            if (r.w <= 0 || r.h <= 0) {
-                continue;
-            }
-            SDL_ConvertPixels(
-                r.w, r.h, SDL_PIXELFORMAT_RGB888, surface.Row(r.y) + r.x, surface.Width() * 4,
-                target->format->format,
-                static_cast<Uint8*>(target->pixels) + r.y * target->pitch + r.x * bytesPerPel,
-                target->pitch);
+        for (SDL_Rect r :
+             RectsToPresent(surface, all, std::min<int>(surface.Width(), target->w - offset.x),
+                            std::min<int>(surface.Height(), target->h - offset.y))) {
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, surface.Row(r.y) + r.x,
+                              surface.Width() * 4, target->format->format,
+                              static_cast<Uint8*>(target->pixels) +
+                                  (r.y + offset.y) * target->pitch + (r.x + offset.x) * bytesPerPel,
+                              target->pitch);
+            r.x += offset.x;
+            r.y += offset.y;
+            rects.push_back(r);
+        }
+        if (SDL_MUSTLOCK(target)) {
+            SDL_UnlockSurface(target);
         }
     });
-    if (SDL_MUSTLOCK(target)) {
-        SDL_UnlockSurface(target);
-    }
     if (!painted) {
         return false;
     }
     w.fullPresent = false;
-    std::erase_if(rects, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
     if (!rects.empty()) {
         SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
     }
+    return true;
+}
+
+// On a high-density Wayland output the window surface SDL offers has the window's size in
+// points, which the compositor would enlarge; the pels go instead into a texture of the window's
+// pixels, one pel a pixel, so that the picture stays crisp.
+bool SdlDisplay::Host::PresentThroughTexture(HostWindow& w) {
+    if (w.renderer == nullptr && (w.renderer = SDL_CreateRenderer(w.window, -1, 0)) == nullptr) {
+        NothingToDrawIn("renderer");
+    }
+    int cx = 0;
+    int cy = 0;
+    SDL_GetRendererOutputSize(w.renderer, &cx, &cy);
+    if (w.texture == nullptr || cx != w.textureSize.cx || cy != w.textureSize.cy) {
+        if (w.texture != nullptr) {
+            SDL_DestroyTexture(w.texture);
+        }
+        w.texture =
+            SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              std::max(cx, 1), std::max(cy, 1));
+        if (w.texture == nullptr) {
+            NothingToDrawIn("texture");
+        }
+        w.textureSize = SIZEL{cx, cy};
+        w.fullPresent = true;
+    }
+    bool all = w.fullPresent;
+    const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
+        const SDL_Point offset = CentredIn(cx, cy, surface.Width(), surface.Height());
+        if (offset.x != w.offset.x || offset.y != w.offset.y) {
+            w.offset = offset;
+            all = true;
+        }
+        if (all && (offset.x > 0 || offset.y > 0)) {
+            const std::vector<Uint32> surround(static_cast<std::size_t>(cx) * cy, DesktopColour());
+            SDL_UpdateTexture(w.texture, nullptr, surround.data(), cx * 4);
+        }
+        for (SDL_Rect r :
+             RectsToPresent(surface, all, std::min<int>(surface.Width(), cx - offset.x),
+                            std::min<int>(surface.Height(), cy - offset.y))) {
+            const Uint32* from = surface.Row(r.y) + r.x;
+            r.x += offset.x;
+            r.y += offset.y;
+            SDL_UpdateTexture(w.texture, &r, from, surface.Width() * 4);
+        }
+    });
+    if (!painted) {
+        return false;
+    }
+    w.fullPresent = false;
+    SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+    SDL_RenderPresent(w.renderer);
     return true;
 }
 
@@ -531,6 +671,32 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
     }
 }
 
+// The desktop gave the host window another size than the window system asked for (a window
+// manager's maximize or fullscreen, a tiling layout). A frame that can change its layout (one
+// with a sizing border) takes the size; any other keeps its own, and its picture is centred in
+// the host window with the desktop's colour around.
+void SdlDisplay::Host::SizedByHost(HostWindow& w, const SWP& swp, int cxPoints, int cyPoints) {
+    const LONG cx = cxPoints * pixelsPerPoint_;
+    const LONG cy = cyPoints * pixelsPerPoint_;
+    if (Points(swp.cx) == cxPoints && Points(swp.cy) == cyPoints) {
+        return;  // the size asked for
+    }
+    if (WinQueryWindowULong(w.hwnd, QWL_STYLE) & FS_SIZEBORDER) {
+        w.size = SIZEL{cx, cy};
+        WinSetWindowPos(w.hwnd, 0, swp.x, swp.y + swp.cy - cy, cx, cy, SWP_MOVE | SWP_SIZE);
+    }
+}
+
+// On Wayland the host does not say when it brings a minimized window back; the window getting
+// the keyboard again says it.
+void SdlDisplay::Host::RestoreIfShownAgain(HostWindow& w, const SWP& swp) {
+    if ((swp.fl & SWP_MINIMIZE) != 0 &&
+        (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED) == 0) {
+        w.hostMinimized = false;
+        WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+    }
+}
+
 // Whether the host window is losing the keyboard: SDL releases the keys still held down just
 // before it reports that, and an Alt released so must not enter the menu.
 bool SdlDisplay::Host::FocusLeaving(Uint32 windowId) {
@@ -574,16 +740,20 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             return WinPostMsg(w->hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
                               MPFROM2SHORT(CMDSRC_OTHER, FALSE)) != FALSE;
         case SDL_WINDOWEVENT_EXPOSED:
+            w->fullPresent = true;
+            return false;
         case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new host surface, whatever its address
             w->fullPresent = true;
+            SizedByHost(*w, swp, event.data1, event.data2);
             return false;
         case SDL_WINDOWEVENT_MOVED:
             // Moved by the host (a title bar dragged through the hit test, or the desktop's own
             // window manager); a move asked for by Place comes back unchanged and stops here.
             if (event.data1 != w->placed.x || event.data2 != w->placed.y) {
                 w->placed = SDL_Point{event.data1, event.data2};
-                WinSetWindowPos(w->hwnd, 0, event.data1 - bounds_.x,
-                                bounds_.y + bounds_.h - event.data2 - swp.cy, 0, 0, SWP_MOVE);
+                WinSetWindowPos(w->hwnd, 0, (event.data1 - bounds_.x) * pixelsPerPoint_,
+                                (bounds_.y + bounds_.h - event.data2) * pixelsPerPoint_ - swp.cy, 0,
+                                0, SWP_MOVE);
             }
             return false;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -601,6 +771,7 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focusGainedAt_ = event.timestamp;
+            RestoreIfShownAgain(*w, swp);
             // The host gave this window the keyboard; a window disabled by a modal one stays
             // inactive, and a menu's popup never takes the keyboard from its frame.
             if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd) &&
@@ -635,15 +806,23 @@ HostWindow* SdlDisplay::Host::Find(HWND hwnd) {
     return nullptr;
 }
 
-// A host window's pixel (top-left origin) on the desktop (bottom-left origin, y up).
+// A host window's point (top-left origin) on the desktop (bottom-left origin, y up, in pels).
 POINTL SdlDisplay::Host::DesktopPoint(const HostWindow& w, int x, int y) const {
     SWP swp{};
     WinQueryWindowPos(w.hwnd, &swp);
-    return POINTL{swp.x + x, swp.y + (swp.cy - 1 - y)};
+    const int px = x * pixelsPerPoint_ - w.offset.x;
+    const int py = y * pixelsPerPoint_ - w.offset.y;
+    return POINTL{swp.x + px, swp.y + (swp.cy - 1 - py)};
 }
 
 SDL_Point SdlDisplay::Host::HostOrigin(const SWP& swp) const {
-    return SDL_Point{bounds_.x + swp.x, bounds_.y + bounds_.h - (swp.y + swp.cy)};
+    return SDL_Point{bounds_.x + swp.x / pixelsPerPoint_,
+                     bounds_.y + bounds_.h - (swp.y + swp.cy) / pixelsPerPoint_};
+}
+
+// A size in pels as host points, never less than one.
+LONG SdlDisplay::Host::Points(LONG pels) const {
+    return std::max<LONG>((pels + pixelsPerPoint_ - 1) / pixelsPerPoint_, 1);
 }
 
 // The host moves the window while its title bar is dragged; every other pel is the program's.
@@ -788,13 +967,19 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         SDL_Quit();
         return fail("no SDL user event left");
     }
-    wm::ApplyDisplayScale(sdl::ChooseDisplayScale(DesktopScaleSources(driver)));
+    sdl::ScaleSources sources = DesktopScaleSources(driver);
+    const int pixelsPerPoint =
+        driver != nullptr && std::strcmp(driver, "wayland") == 0 ? WaylandPixelsPerPoint() : 1;
+    if (pixelsPerPoint > 1) {
+        sources.waylandOutputScale = pixelsPerPoint;
+    }
+    wm::ApplyDisplayScale(sdl::ChooseDisplayScale(sources));
     SDL_StartTextInput();
     const char* exitAfterFirstFrame = std::getenv(kExitAfterFirstFrame);
     const bool exitEarly =
         exitAfterFirstFrame != nullptr && std::strcmp(exitAfterFirstFrame, "1") == 0;
     return std::unique_ptr<SdlDisplay>(
-        new SdlDisplay(std::make_unique<Host>(bounds, wakeEvent, exitEarly)));
+        new SdlDisplay(std::make_unique<Host>(bounds, pixelsPerPoint, wakeEvent, exitEarly)));
 }
 
 }  // namespace pevrold::platform
