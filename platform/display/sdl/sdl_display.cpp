@@ -371,8 +371,13 @@ void SdlDisplay::Host::Sync() {
         }
         w->icon = icon;
         Place(*w, swp);
-        // A window is mapped only once it has pels, so no stale frame shows.
-        if (Present(*w) && !w->shown) {
+        // A window is mapped only once it has pels, so no stale frame shows. Through a texture
+        // (Wayland) nothing is presented before: a buffer given before the window has its place
+        // on the desktop is lost.
+        const bool ready = pixelsPerPoint_ > 1 && !w->shown
+                               ? gpi::WithSurface(w->hwnd, [](gpi::Surface&) {})
+                               : Present(*w);
+        if (ready && !w->shown) {
             SDL_ShowWindow(w->window);
             TieToOwner(*w);
             hostWindowsChanged_ = true;
