@@ -98,6 +98,7 @@ struct Reference {
     std::string result;               // the result field's text then
     std::string clipboard;
     std::vector<std::string> copied;  // the clipboard after each step that expects a text
+    POINTL minimize{0, 0};            // the middle of the minimise button, as a window pixel
     int exitCode = -1;
 };
 
@@ -122,6 +123,12 @@ Reference RunHeadless(std::span<const Step> steps) {
             // Window pixels count rows from the top.
             reference.centres[step.control] = POINTL{centre.x, frame.cy - 1 - centre.y};
         }
+        const HWND buttons = WinWindowFromID(MainWindow().hwnd, FID_MINMAX);
+        RECTL button{};
+        WinSendMsg(buttons, MM_QUERYITEMRECT, MPFROM2SHORT(SC_MINIMIZE, FALSE), &button);
+        POINTL centre{(button.xLeft + button.xRight) / 2, (button.yBottom + button.yTop) / 2};
+        WinMapWindowPoints(buttons, MainWindow().hwnd, &centre, 1);
+        reference.minimize = POINTL{centre.x, frame.cy - 1 - centre.y};
     });
     for (const Step& step : steps) {
         switch (step.kind) {
@@ -541,6 +548,135 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     ASSERT_TRUE(Tool({"xdotool", "mousemove", std::to_string(at->x + 12),
                       std::to_string(at->y + typed.image.height - 12), "click", "1"})
                     .Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+// Under a real window manager (openbox): the About box is transient for the main window and
+// opens over it wherever the main window was dragged; while it is open "Exit" does nothing;
+// afterwards the keys reach the value field; the minimise button iconifies the window and it
+// comes back working; Alt+F4 ends with code 0.
+TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
+    ASSERT_FALSE(FindProgram("openbox").empty())
+        << "openbox is not installed (scripts/install-deps)";
+    const Reference layout = RunHeadless(
+        std::vector<Step>{Click(kIdValue), Click(kIdResult), Click(kIdExit), Click(kIdAbout)});
+    Process manager;
+    std::string error;
+    ASSERT_TRUE(manager.Start(
+        {"openbox"},
+        SpawnOptions{.env = x_->ClientEnvironment(), .captureOutput = true, .quiet = true}, &error))
+        << error;
+    const auto managed = Clock::now() + kSettleTimeout;
+    while (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") ==
+           std::string::npos) {
+        ASSERT_LT(Clock::now(), managed) << "openbox did not start";
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    auto geometry = [&](const std::string& id) {
+        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", id});
+        std::map<std::string, int> values;
+        std::size_t at = 0;
+        while (at < shell.output.size()) {
+            const std::size_t end = shell.output.find('\n', at);
+            const std::string line = shell.output.substr(at, end - at);
+            if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+            }
+            at = end == std::string::npos ? shell.output.size() : end + 1;
+        }
+        return values;
+    };
+    // The title bar dragged by (150, 100) moves the window by as much.
+    auto before = geometry(window);
+    const int titleX = before["X"] + before["WIDTH"] / 2;
+    const int titleY = before["Y"] + 8;
+    ASSERT_TRUE(
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(titleX), std::to_string(titleY),
+              "mousedown", "1", "sleep", "0.2", "mousemove", std::to_string(titleX + 150),
+              std::to_string(titleY + 100), "sleep", "0.2", "mouseup", "1"})
+            .Succeeded());
+    std::map<std::string, int> moved;
+    const auto dragged = Clock::now() + kSettleTimeout;
+    do {
+        moved = geometry(window);
+        std::this_thread::sleep_for(milliseconds(50));
+    } while ((moved["X"] != before["X"] + 150 || moved["Y"] != before["Y"] + 100) &&
+             Clock::now() < dragged);
+    EXPECT_EQ(moved["X"], before["X"] + 150);
+    EXPECT_EQ(moved["Y"], before["Y"] + 100);
+
+    // The About box: transient for the main window, over it.
+    ASSERT_TRUE(Perform(Click(kIdValue), layout, window));
+    ASSERT_TRUE(Perform(Click(kIdAbout), layout, window));
+    std::string about;
+    const auto opened = Clock::now() + kSettleTimeout;
+    do {
+        const ToolResult found =
+            Tool({"xdotool", "search", "--onlyvisible", "--classname", "pevrold"});
+        std::size_t at = 0;
+        while (about.empty() && at < found.output.size()) {
+            const std::size_t end = found.output.find('\n', at);
+            const std::string id = found.output.substr(at, end - at);
+            if (!id.empty() && id != window) {
+                about = id;
+            }
+            at = end == std::string::npos ? found.output.size() : end + 1;
+        }
+    } while (about.empty() && Clock::now() < opened);
+    ASSERT_FALSE(about.empty()) << "the About box did not appear";
+    const ToolResult transient = Tool({"xprop", "-id", about, "WM_TRANSIENT_FOR"});
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
+    EXPECT_NE(transient.output.find(hex), std::string::npos) << transient.output;
+    auto main = geometry(window);
+    auto box = geometry(about);
+    const int boxX = box["X"] + box["WIDTH"] / 2;
+    const int boxY = box["Y"] + box["HEIGHT"] / 2;
+    EXPECT_TRUE(boxX > main["X"] && boxX < main["X"] + main["WIDTH"] && boxY > main["Y"] &&
+                boxY < main["Y"] + main["HEIGHT"])
+        << "About at " << box["X"] << "," << box["Y"] << "; main at " << main["X"] << ","
+        << main["Y"];
+
+    // "Exit" while the About box is open does nothing.
+    ASSERT_TRUE(Perform(Click(kIdExit), layout, window));
+    EXPECT_FALSE(program.WaitFor(milliseconds(1000))) << "Exit ended the program under About";
+    ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", about}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "Return"}).Succeeded());  // its OK
+    // Back in the value field, which had the keyboard before.
+    ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "1.96"}).Succeeded());
+    ASSERT_TRUE(Perform(Click(kIdResult), layout, window));
+    ASSERT_TRUE(Perform(Chord("ctrl+c", 'c', KC_CTRL), layout, window));
+    const std::string normal = ComputeTypeIError(KindNormal, 1.96, 1, 1, false);
+    EXPECT_EQ(ClipboardWhenSettled(normal), normal);
+
+    // The minimise button iconifies; brought back, the window takes keys again.
+    const Step minimize{.kind = Step::kClick, .x = "minimise", .control = 0};
+    Reference withButton = layout;
+    withButton.centres[0] = layout.minimize;
+    ASSERT_TRUE(Perform(minimize, withButton, window));
+    auto state = [&] { return Tool({"xprop", "-id", window, "WM_STATE"}).output; };
+    const auto iconified = Clock::now() + kSettleTimeout;
+    while (state().find("Iconic") == std::string::npos && Clock::now() < iconified) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_NE(state().find("Iconic"), std::string::npos) << state();
+    ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());
+    EXPECT_NE(state().find("Normal"), std::string::npos) << state();
+    ASSERT_TRUE(Perform(Click(kIdValue), layout, window));
+    ASSERT_TRUE(
+        Tool({"xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2"})
+            .Succeeded());
+    ASSERT_TRUE(Perform(Click(kIdResult), layout, window));
+    ASSERT_TRUE(Perform(Chord("ctrl+c", 'c', KC_CTRL), layout, window));
+    const std::string two = ComputeTypeIError(KindNormal, 2.0, 1, 1, false);
+    EXPECT_EQ(ClipboardWhenSettled(two), two);
+
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";
