@@ -668,6 +668,10 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     EXPECT_NE(state().find("Iconic"), std::string::npos) << state();
     ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());
     EXPECT_NE(state().find("Normal"), std::string::npos) << state();
+    // Minimised by the desktop and brought back, as well.
+    ASSERT_TRUE(Tool({"xdotool", "windowminimize", "--sync", window}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());
+    EXPECT_NE(state().find("Normal"), std::string::npos) << state();
     ASSERT_TRUE(Perform(Click(kIdValue), layout, window));
     ASSERT_TRUE(
         Tool({"xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "2"})
@@ -680,6 +684,39 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+// A host window made larger by the desktop (here without a window manager, from outside) keeps
+// the window's picture whole, centred, with the desktop's colour around it.
+TEST_F(CalculatorOnXTest, APictureTheDesktopEnlargesStaysWholeAndCentred) {
+    const Reference start = RunHeadless({});
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    ASSERT_TRUE(Tool({"xdotool", "windowmove", "--sync", window, "0", "0"}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "windowsize", "--sync", window, "600", "400"}).Succeeded());
+    Image expected;
+    expected.width = 600;
+    expected.height = 400;
+    expected.pixels.assign(600 * 400, static_cast<std::uint32_t>(
+                                          WinQuerySysColor(HWND_DESKTOP, SYSCLR_BACKGROUND, 0)) &
+                                          0xFFFFFF);
+    const LONG left = (600 - start.image.width) / 2;
+    const LONG top = (400 - start.image.height) / 2;
+    for (LONG y = 0; y < start.image.height; ++y) {
+        std::copy_n(start.image.pixels.begin() + y * start.image.width, start.image.width,
+                    expected.pixels.begin() + (top + y) * 600 + left);
+    }
+    ExpectWindowShows(window, expected);
+    // The pointer finds the controls where they are shown: "Exit" ends the program.
+    const Reference layout = RunHeadless(std::vector<Step>{Click(kIdExit)});
+    Reference shifted = layout;
+    shifted.centres[kIdExit].x += left;
+    shifted.centres[kIdExit].y += top;
+    ASSERT_TRUE(Perform(Click(kIdExit), shifted, window));
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Exit, clicked where it is shown, did not end the program";
     EXPECT_EQ(*status, 0);
 }
 
