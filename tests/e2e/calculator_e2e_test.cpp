@@ -530,24 +530,42 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "2.5"}).Succeeded());
     const std::optional<POINTL> at = shownAt(typed.image);
     ASSERT_TRUE(at) << "the typed value's result is not shown";
-    // The value, selected and copied, reaches the desktop's clipboard.
+    // The desktop's clipboard as wl-paste reads it, once it holds the expected text.
+    auto desktopClipboard = [&](const std::string& expected) {
+        std::string pasted;
+        const auto deadline = Clock::now() + kSettleTimeout;
+        do {
+            const ToolResult paste = RunTool({"wl-paste", "--no-newline"}, env, kToolTimeout);
+            pasted = paste.Succeeded() ? paste.output : "";
+            if (pasted == expected) {
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (Clock::now() < deadline);
+        return pasted;
+    };
+    // Without a clipboard protocol of its own weston gives the keyboard to the clipboard tools
+    // for a moment; a click on the window's bare client area brings it back.
+    auto refocus = [&] {
+        return Tool({"xdotool", "mousemove", std::to_string(at->x + 12),
+                     std::to_string(at->y + typed.image.height - 12), "click", "1"})
+            .Succeeded();
+    };
+    // The value, selected and copied, reaches the desktop's clipboard; what the desktop copies
+    // is pasted into it.
     ASSERT_TRUE(Tool({"xdotool", "key", "shift+Home", "ctrl+c"}).Succeeded());
-    std::string pasted;
-    const auto deadline = Clock::now() + kSettleTimeout;
-    do {
-        const ToolResult paste = RunTool({"wl-paste", "--no-newline"}, env, kToolTimeout);
-        pasted = paste.Succeeded() ? paste.output : "";
-        if (pasted == "2.5") {
-            break;
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-    } while (Clock::now() < deadline);
-    EXPECT_EQ(pasted, "2.5");
-    // Without a clipboard protocol of its own weston gives the keyboard to the reader for a
-    // moment; a click on the window's bare client area brings it back.
-    ASSERT_TRUE(Tool({"xdotool", "mousemove", std::to_string(at->x + 12),
-                      std::to_string(at->y + typed.image.height - 12), "click", "1"})
-                    .Succeeded());
+    EXPECT_EQ(desktopClipboard("2.5"), "2.5");
+    ASSERT_TRUE(RunTool({"wl-copy", "3.25"}, env, kToolTimeout).Succeeded());
+    EXPECT_EQ(desktopClipboard("3.25"), "3.25");
+    ASSERT_TRUE(refocus());
+    ASSERT_TRUE(Tool({"xdotool", "key", "End", "shift+Home", "ctrl+v"}).Succeeded());
+    // Read back through a clipboard that held something else meanwhile.
+    ASSERT_TRUE(RunTool({"wl-copy", "nothing"}, env, kToolTimeout).Succeeded());
+    EXPECT_EQ(desktopClipboard("nothing"), "nothing");
+    ASSERT_TRUE(refocus());
+    ASSERT_TRUE(Tool({"xdotool", "key", "End", "shift+Home", "ctrl+c"}).Succeeded());
+    EXPECT_EQ(desktopClipboard("3.25"), "3.25") << "the pasted value was not in the field";
+    ASSERT_TRUE(refocus());
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";
