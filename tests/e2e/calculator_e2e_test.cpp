@@ -502,6 +502,12 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     Environment env = weston->ClientEnvironment();
     env.emplace_back("PEVROLD_SCALE", "1");
     env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    // On Wayland SDL loads and unloads plugins (the window decorations, the graphics driver)
+    // whose memory the leak checker cannot name once they are gone: leaks are not looked for
+    // here. The program's own memory is checked by the runs on X and the tests in process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS",
+                     std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
     Process program;
     ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
     // The keyboard the tools send goes to the X window under the pointer: the compositor's.
