@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,27 @@ struct Example {
 
 class Examples : public Calculator, public ::testing::WithParamInterface<Example> {};
 
+void PrintTo(const Example& e, std::ostream* os) {
+    *os << "kind " << e.kind << ", dof " << e.numerator << "/" << e.denominator << ", value "
+        << e.value << (e.twoTailed ? ", two-tailed" : "") << " -> " << e.expected;
+}
+
+// The distribution, the degrees of freedom, the value (- and . spelt out) and the tails.
+std::string ExampleName(const ::testing::TestParamInfo<Example>& info) {
+    const Example& e = info.param;
+    const char* kind = e.kind == kIdNormal      ? "Normal"
+                       : e.kind == kIdStudentT  ? "StudentT"
+                       : e.kind == kIdChiSquare ? "ChiSquare"
+                                                : "FisherF";
+    std::string name = std::string(kind) + "_" + e.numerator + "_" + e.denominator + "_value_";
+    for (const char* c = e.value; *c != '\0'; ++c) {
+        name += *c == '-'   ? std::string("minus")
+                : *c == '.' ? std::string("dot")
+                            : std::string(1, *c);
+    }
+    return name + (e.twoTailed ? "_two_tailed" : "");
+}
+
 // Every example a person can produce by clicking the distribution, marking "two-tailed",
 // typing the degrees of freedom and the value.
 TEST_P(Examples, ShowTheResultAtTheLastKeystroke) {
@@ -140,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Example{kIdFisherF, "2", "7", "2.5", false, "0.15160334"},
                       Example{kIdFisherF, "1", "1", "0", false, "1.00000000"},
                       Example{kIdFisherF, "7", "2", "2.5", false, "0.31528155"},
-                      Example{kIdFisherF, "1", "1", "-0.5", false, " *ERROR* "}));
+                      Example{kIdFisherF, "1", "1", "-0.5", false, " *ERROR* "}),
+    ExampleName);
 
 TEST_F(Calculator, StartsWithNormalMarkedAndNothingComputed) {
     Check([] {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +32,55 @@ struct ReadCase {
     const char* expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << (c.text != nullptr ? testing::PrintToString(std::string(c.text)) : "null") << " -> "
+        << c.expected;
+}
+
 class Reading : public testing::TestWithParam<ReadCase> {};
+
+// A test name that spells the text read: letters and digits as they are, the rest by name.
+std::string TextName(const char* text) {
+    if (text == nullptr) {
+        return "null";
+    }
+    if (*text == '\0') {
+        return "empty";
+    }
+    std::string name = "text_";
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        switch (byte) {
+            case '-':
+                name += "_minus_";
+                break;
+            case '+':
+                name += "_plus_";
+                break;
+            case '.':
+                name += "_dot_";
+                break;
+            case ',':
+                name += "_comma_";
+                break;
+            case ' ':
+                name += "_space_";
+                break;
+            case '\t':
+                name += "_tab_";
+                break;
+            default:
+                if (std::isalnum(byte)) {
+                    name += static_cast<char>(byte);
+                } else {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "_x%02X_", byte);
+                    name += hex;
+                }
+        }
+    }
+    return name;
+}
 
 TEST_P(Reading, GivesTheNumberAtTheStart) {
     const Decimal d(GetParam().text);
@@ -66,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"\xb5"
                              "5",
                              "0"},
-                    ReadCase{"2.5e-3", "0.0025"}, ReadCase{"12.34e1", "123.4"}));
+                    ReadCase{"2.5e-3", "0.0025"}, ReadCase{"12.34e1", "123.4"}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return TextName(info.param.text); });
 
 TEST(Decimal, StorageFollowsTheNormalForm) {
     struct {
