@@ -4,6 +4,7 @@
 // writes the text this computes into its result field.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The selected distribution, with the radio button that selects it.
@@ -13,6 +14,23 @@ enum DistributionKind : short {
     KindChiSquare = 3,  // 3005 "Chi Square"
     KindFisherF = 4,    // 3006 "Fisher's F"
 };
+
+// What each distribution asks of the window and of the computation: the degrees of freedom it
+// uses (the fields and spin buttons enabled for it), whether "two-tailed" counts, and whether a
+// negative statistic is an error.
+struct DistributionRules {
+    bool usesNumerator;
+    bool usesDenominator;
+    bool twoTailable;
+    bool negativeIsError;
+};
+
+// The rules of a kind. A kind outside 1 to 4 uses no degree of freedom, is two-tailable below
+// 3 and has no negative statistic above 2, as the comparisons of the kind always said.
+DistributionRules RulesOf(short kind);
+
+// The result text is at most this long: the field's width.
+inline constexpr std::size_t kResultTextLength = 11;
 
 // One program-wide record, set to these values before the main window loads. Degrees of freedom
 // always lie in 1..999: the main window accepts no other value.

@@ -40,46 +40,41 @@ CalculatorState& TheCalculatorState() {
 
 void UpdateResult() {
     const CalculatorState& state = TheCalculatorState();
+    const DistributionRules rules = RulesOf(state.sKind);
     GuiControl result;
     GuiControl checkbox;
-    if (!(state.dValue < 0.0 && state.sKind > 2)) {
+    if (!(state.dValue < 0.0 && rules.negativeIsError)) {
         BindChild(&MainWindow(), &checkbox, kIdTwoTailed, "Checkbox");
     }
     bool twoTailed = false;
-    if (state.sKind < 3 && checkbox.hwnd != 0) {
+    if (rules.twoTailable && checkbox.hwnd != 0) {
         twoTailed = (checkbox.GetProperty(GUIP_VALUE) & 0xFFFF) != 0;
     }
+    // At most kResultTextLength characters: the model cuts the text to the field.
     const std::string text = ComputeTypeIError(state.sKind, state.dValue, state.sDofNumerator,
                                                state.sDofDenominator, twoTailed);
     BindChild(&MainWindow(), &result, kIdResult, "Entry Field");
-    result.SetText(GUIP_TEXT, GuiString(text.substr(0, 11).c_str()));
+    result.SetText(GUIP_TEXT, GuiString(text.c_str()));
     DestroyRecord(&checkbox, 0);
     DestroyRecord(&result, 0);
 }
 
 void OnDistributionClicked(short kind) {
-    // What each distribution needs: the two-tailed mark, the numerator (field and spin
-    // buttons), the denominator.
-    struct Needs {
-        bool twoTailed;
-        bool numerator;
-        bool denominator;
-    };
-    static constexpr Needs kNeeds[] = {
-        {true, false, false}, {true, true, false}, {false, true, false}, {false, true, true}};
-    const Needs needs = kNeeds[(kind >= 1 && kind <= 4 ? kind : 1) - 1];
+    // A kind that is none of the four shows the normal distribution's controls.
+    const bool known = kind >= KindNormal && kind <= KindFisherF;
+    const DistributionRules rules = RulesOf(known ? kind : short{KindNormal});
     const struct {
         ULONG id;
         const char* type;
         bool enabled;
     } controls[] = {
-        {kIdTwoTailed, "Checkbox", needs.twoTailed},
-        {kIdNumerator, "Entry Field", needs.numerator},
-        {kIdNumeratorUp, "Push Button", needs.numerator},
-        {kIdNumeratorDown, "Push Button", needs.numerator},
-        {kIdDenominator, "Entry Field", needs.denominator},
-        {kIdDenominatorUp, "Push Button", needs.denominator},
-        {kIdDenominatorDown, "Push Button", needs.denominator},
+        {kIdTwoTailed, "Checkbox", rules.twoTailable},
+        {kIdNumerator, "Entry Field", rules.usesNumerator},
+        {kIdNumeratorUp, "Push Button", rules.usesNumerator},
+        {kIdNumeratorDown, "Push Button", rules.usesNumerator},
+        {kIdDenominator, "Entry Field", rules.usesDenominator},
+        {kIdDenominatorUp, "Push Button", rules.usesDenominator},
+        {kIdDenominatorDown, "Push Button", rules.usesDenominator},
     };
     GuiControl handles[7];
     for (std::size_t i = 0; i < 7; ++i) {

@@ -37,7 +37,7 @@ void RegisterWindowClasses() {
 }
 
 void ShowAboutBox() {
-    Define(&AboutBox(), 3023, "Dialog", AboutDialogProc, 0);
+    Define(&AboutBox(), kIdAboutBox, "Dialog", AboutDialogProc, 0);
     RunModal(&AboutBox(), &MainWindow());
 }
 
@@ -77,7 +77,7 @@ int PevroldMain(int argc, char** argv) {
     TheCalculatorState() = CalculatorState{KindNormal, 0.0, 1, 1};
     RegisterPevroldResources();
     RegisterWindowClasses();
-    Define(&MainWindow(), 3000, "Frame", MainWindowProc, 0);
+    Define(&MainWindow(), kIdMainWindow, "Frame", MainWindowProc, 0);
     if (Load(&MainWindow(), &GuiDesktop())) {
         SWCNTRL entry{};
         // The title is cut to what the entry holds.

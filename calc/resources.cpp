@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/main_window.h"
+#include "calc/program.h"
 #include "gui/controls/control_classes.h"
 #include "platform/gpi/image_builder.h"
 
@@ -18,7 +19,6 @@ using pevrold::platform::gpi::ArrayFile;
 using pevrold::platform::gpi::ImageFile;
 using pevrold::platform::gpi::ImageSpec;
 
-constexpr ULONG kIdAboutBox = 3023;
 constexpr USHORT kTypeBitmap = 0x4D42;     // "BM"
 constexpr USHORT kTypeColorIcon = 0x4943;  // "CI"
 

@@ -27,7 +27,7 @@ bool IsPlatformWindow(HWND hwnd) {
 // The framework data area of a window, or -1 when it has none.
 LONG DataArea(HWND hwnd) {
     const LONG index = QueryDataIndex(hwnd);
-    return index == 0xFFFF ? -1 : index;
+    return index == kGuiNoDataArea ? -1 : index;
 }
 
 GuiImage* PointerSlot(HWND hwnd) {
@@ -193,7 +193,7 @@ BOOL GuiBroadcast(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 LONG QueryDataIndex(HWND hwnd) {
     const ULONG reply = LONGFROMMR(GuiSendMsg(hwnd, WM_GUIDATAINDEX, nullptr, nullptr));
-    return (reply >> 16) == 1 ? static_cast<LONG>(reply & 0xFFFF) : -1;
+    return (reply >> 16) == 1 ? static_cast<LONG>(reply & 0xFFFF) : -1;  // see GuiDataIndexReply
 }
 
 std::vector<HWND> ChildWindows(HWND hwnd) {
@@ -323,7 +323,7 @@ MRESULT GuiFrameworkProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPA
             return pass();
         }
         case WM_GUIDATAINDEX:
-            return MRFROMLONG(0x10000);
+            return MRFROMLONG(GuiDataIndexReply(0));
         case WM_GUIGETWINDOW: {
             auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2));
             if (record != nullptr) {
@@ -387,7 +387,7 @@ MRESULT GuiDefWindowProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPA
             }
             return GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
         case WM_GUIDATAINDEX:
-            return MRFROMLONG(0x1FFFF);
+            return MRFROMLONG(GuiDataIndexReply(kGuiNoDataArea));
         case WM_GUIGETPROPERTY:
             if (High(mp1) == GUIP_POINTER) {
                 GuiFrameData* data = FrameDataOf(hwnd);
@@ -511,7 +511,7 @@ MRESULT MenuSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_GUIDATAINDEX:
-            return MRFROMLONG(0x1FFFF);
+            return MRFROMLONG(GuiDataIndexReply(kGuiNoDataArea));
         case WM_GUIGETWINDOW: {
             auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2));
             if (record != nullptr) {

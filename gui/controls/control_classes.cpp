@@ -69,7 +69,8 @@ void Describe(HWND hwnd, MPARAM mp2, PFNWP proc, const char* type) {
 bool Common(ClassEntry& entry, HWND hwnd, ULONG msg, MPARAM mp2, const char* type, MRESULT& reply) {
     switch (msg) {
         case WM_GUIDATAINDEX:
-            reply = MRFROMLONG((1u << 16) | (entry.base.info.cbWindowData & 0xFFFF));
+            reply = MRFROMLONG(
+                GuiDataIndexReply(static_cast<USHORT>(entry.base.info.cbWindowData & 0xFFFF)));
             return true;
         case WM_GUIGETWINDOW:
             Describe(hwnd, mp2, entry.proc, type);
@@ -587,7 +588,7 @@ MRESULT GuiFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUERYHELPINFO:
             return MRFROMLONG(help);
         case WM_GUIDATAINDEX:
-            return MRFROMLONG(0x1FFFF);
+            return MRFROMLONG(GuiDataIndexReply(kGuiNoDataArea));
         case WM_GUIQUERYQUIT:
             // The quit filter asks the main window, a frame: its client's procedure, which ends
             // in GuiDefWindowProc, answers; a frame without client lets the program quit.
