@@ -5,8 +5,6 @@
 #include "gui/app/window_record.h"
 #include "platform/pm.h"
 
-// The About box's dialog template, and its record.
-inline constexpr ULONG kIdAboutBox = 3023;
 GuiWindow& AboutBox();
 
 // Registers GUIBUTTON, GUIENTRYFIELD and GUISTATIC, then the client class frPevroldWin.

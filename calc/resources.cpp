@@ -5,7 +5,6 @@
 #include <string>
 
 #include "calc/main_window.h"
-#include "calc/program.h"
 #include "gui/controls/control_classes.h"
 #include "platform/gpi/image_builder.h"
 

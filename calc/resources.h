@@ -7,6 +7,9 @@
 
 #include "platform/pm.h"
 
+// The About box's dialog template (the main window's is kIdMainWindow).
+inline constexpr ULONG kIdAboutBox = 3023;
+
 void RegisterPevroldResources();
 
 // The icon file: an OS/2 bitmap array of a 32 x 32 and a 40 x 40 16-colour icon (a bell curve

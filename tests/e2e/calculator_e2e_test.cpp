@@ -506,8 +506,7 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     // whose memory the leak checker cannot name once they are gone: leaks are not looked for
     // here. The program's own memory is checked by the runs on X and the tests in process.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.emplace_back("ASAN_OPTIONS",
-                     std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
     Process program;
     ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
     // The keyboard the tools send goes to the X window under the pointer: the compositor's.
