@@ -11,6 +11,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/focus_successor.h"
 #include "platform/gpi/fonts.h"
+#include "platform/wm/placement.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
@@ -371,12 +372,8 @@ void PlaceOnScreen(const DialogItem& root, HWND hwnd, HWND parent, HWND owner) {
     const bool inside = x >= work.xLeft && y >= work.yBottom && x + swp.cx <= work.xRight &&
                         y + swp.cy <= work.yTop;
     if (ownerShown && ((root.x == 0 && root.y == 0) || !inside)) {
-        HWND top = owner;
-        while (WinQueryWindow(top, QW_PARENT) != desktop && WinQueryWindow(top, QW_PARENT) != 0) {
-            top = WinQueryWindow(top, QW_PARENT);
-        }
         SWP around{};
-        WinQueryWindowPos(top, &around);
+        WinQueryWindowPos(wm::TopLevelOf(owner), &around);
         x = around.x + (around.cx - swp.cx) / 2;
         y = around.y + (around.cy - swp.cy) / 2;
     }
@@ -478,11 +475,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     }
     const HAB hab = WinQueryAnchorBlock(hwndDlg);
     // The owner's top-level window takes no input while the dialog runs.
-    HWND ownerTop = WinQueryWindow(hwndDlg, QW_OWNER);
-    const HWND desktop = WinQueryDesktopWindow(hab, 0);
-    while (ownerTop != 0 && WinQueryWindow(ownerTop, QW_PARENT) != desktop) {
-        ownerTop = WinQueryWindow(ownerTop, QW_PARENT);
-    }
+    const HWND ownerTop = wm::TopLevelOf(WinQueryWindow(hwndDlg, QW_OWNER));
     const bool disabledOwner = ownerTop != 0 && ownerTop != hwndDlg && WinIsWindowEnabled(ownerTop);
     if (disabledOwner) {
         WinEnableWindow(ownerTop, FALSE);

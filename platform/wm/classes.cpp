@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/gpi/gpi.h"
+#include "platform/wm/placement.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
@@ -392,14 +393,8 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON2DOWN:
         case WM_BUTTON3DOWN: {
             // A click brings its top-level window to the front and activates it.
-            HWND top = hwnd;
-            const HWND desktop = WinQueryDesktopWindow(0, 0);
-            for (HWND parent = WinQueryWindow(top, QW_PARENT); parent != 0 && parent != desktop;
-                 parent = WinQueryWindow(top, QW_PARENT)) {
-                top = parent;
-            }
-            if (WinQueryWindow(top, QW_PARENT) == desktop &&
-                WinQueryActiveWindow(HWND_DESKTOP) != top) {
+            const HWND top = TopLevelOf(hwnd);
+            if (top != 0 && WinQueryActiveWindow(HWND_DESKTOP) != top) {
                 WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
                 WinSetActiveWindow(HWND_DESKTOP, top);
             }

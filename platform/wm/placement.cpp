@@ -87,4 +87,14 @@ std::vector<HWND> TopLevelWindows() {
     return shown;
 }
 
+HWND TopLevelOf(HWND hwnd) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = state.Find(hwnd);
+    while (window != nullptr && window->parent != state.desktop) {
+        window = state.Find(window->parent);
+    }
+    return window != nullptr ? window->hwnd : 0;
+}
+
 }  // namespace pevrold::platform::wm

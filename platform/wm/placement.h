@@ -26,4 +26,8 @@ bool QueryPlacement(HWND hwnd, Placement& out);
 // The visible children of the desktop, back to front: the windows a display shows.
 std::vector<HWND> TopLevelWindows();
 
+// The child of the desktop that holds hwnd (maybe hwnd itself), or 0: for the desktop, the
+// object window and the windows under it, and for anything not a window.
+HWND TopLevelOf(HWND hwnd);
+
 }  // namespace pevrold::platform::wm

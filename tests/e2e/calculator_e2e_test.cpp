@@ -262,17 +262,30 @@ class CalculatorOnXTest : public ::testing::Test {
         return text;
     }
 
+    // A window's place and size on the screen, by xdotool's names (X, Y, WIDTH, HEIGHT).
+    std::map<std::string, int> Geometry(const std::string& window) {
+        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", window});
+        std::map<std::string, int> values;
+        std::size_t at = 0;
+        while (at < shell.output.size()) {
+            const std::size_t end = shell.output.find('\n', at);
+            const std::string line = shell.output.substr(at, end - at);
+            if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
+            }
+            at = end == std::string::npos ? shell.output.size() : end + 1;
+        }
+        return values;
+    }
+
     // The window's size as "WxH" once it equals the expected one, or the last read at the end of
     // the wait.
     std::string SizeWhenSettled(const std::string& window, const std::string& expected) {
         std::string size;
         const auto deadline = Clock::now() + kSettleTimeout;
         do {
-            const ToolResult geometry = Tool({"xdotool", "getwindowgeometry", window});
-            const std::size_t at = geometry.output.find("Geometry: ");
-            size = at == std::string::npos
-                       ? ""
-                       : geometry.output.substr(at + 10, geometry.output.find('\n', at) - at - 10);
+            std::map<std::string, int> geometry = Geometry(window);
+            size = std::to_string(geometry["WIDTH"]) + "x" + std::to_string(geometry["HEIGHT"]);
             if (size == expected) {
                 break;
             }
@@ -438,11 +451,7 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
 // The desktop's own scale: with Xft.dpi at 192 in the X resource database, as GNOME and KDE set
 // it at 200 %, the window comes up twice as large as at 96.
 TEST_F(CalculatorOnXTest, TakesTheDesktopsScaleFromXftDpi) {
-    auto widthOf = [&](const std::string& window) {
-        const ToolResult geometry = Tool({"xdotool", "getwindowgeometry", window});
-        const std::size_t at = geometry.output.find("Geometry: ");
-        return at == std::string::npos ? 0 : std::atoi(geometry.output.c_str() + at + 10);
-    };
+    auto widthOf = [&](const std::string& window) { return Geometry(window)["WIDTH"]; };
     auto close = [&](Process& program) {
         ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
         const std::optional<int> status = program.WaitFor(kSettleTimeout);
@@ -601,22 +610,8 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     Process program;
     std::string window;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
-    auto geometry = [&](const std::string& id) {
-        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", id});
-        std::map<std::string, int> values;
-        std::size_t at = 0;
-        while (at < shell.output.size()) {
-            const std::size_t end = shell.output.find('\n', at);
-            const std::string line = shell.output.substr(at, end - at);
-            if (const std::size_t equals = line.find('='); equals != std::string::npos) {
-                values[line.substr(0, equals)] = std::atoi(line.c_str() + equals + 1);
-            }
-            at = end == std::string::npos ? shell.output.size() : end + 1;
-        }
-        return values;
-    };
     // The title bar dragged by (150, 100) moves the window by as much.
-    auto before = geometry(window);
+    auto before = Geometry(window);
     const int titleX = before["X"] + before["WIDTH"] / 2;
     const int titleY = before["Y"] + 8;
     ASSERT_TRUE(
@@ -627,7 +622,7 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     std::map<std::string, int> moved;
     const auto dragged = Clock::now() + kSettleTimeout;
     do {
-        moved = geometry(window);
+        moved = Geometry(window);
         std::this_thread::sleep_for(milliseconds(50));
     } while ((moved["X"] != before["X"] + 150 || moved["Y"] != before["Y"] + 100) &&
              Clock::now() < dragged);
@@ -657,8 +652,8 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
     EXPECT_NE(transient.output.find(hex), std::string::npos) << transient.output;
-    auto main = geometry(window);
-    auto box = geometry(about);
+    auto main = Geometry(window);
+    auto box = Geometry(about);
     const int boxX = box["X"] + box["WIDTH"] / 2;
     const int boxY = box["Y"] + box["HEIGHT"] / 2;
     EXPECT_TRUE(boxX > main["X"] && boxX < main["X"] + main["WIDTH"] && boxY > main["Y"] &&

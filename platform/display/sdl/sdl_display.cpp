@@ -227,7 +227,7 @@ class SdlDisplay::Host {
     bool WindowEvent(const SDL_WindowEvent& event);
     bool FocusLeaving(Uint32 windowId);
     void SizedByHost(HostWindow& w, const SWP& swp, int cxPoints, int cyPoints);
-    void RestoreIfShownAgain(HostWindow& w, const SWP& swp);
+    void RestoreWhenFocused(HostWindow& w, const SWP& swp);
     HostWindow* FindHost(Uint32 windowId);
     HostWindow* Find(SDL_Window* window);
     HostWindow* Find(HWND hwnd);
@@ -401,12 +401,7 @@ void SdlDisplay::Host::Sync() {
 // window: the desktop keeps it over its owner and lists only the owner. Done once it is shown:
 // on Wayland SDL refuses a window that has no surface on the screen yet.
 void SdlDisplay::Host::TieToOwner(HostWindow& w) {
-    HWND owner = WinQueryWindow(w.hwnd, QW_OWNER);
-    const HWND desktop = WinQueryDesktopWindow(0, 0);
-    while (owner != 0 && owner != desktop && WinQueryWindow(owner, QW_PARENT) != desktop) {
-        owner = WinQueryWindow(owner, QW_PARENT);
-    }
-    const HostWindow* host = Find(owner);
+    const HostWindow* host = Find(wm::TopLevelOf(WinQueryWindow(w.hwnd, QW_OWNER)));
     if (host != nullptr && host != &w && host->shown) {
         SDL_SetWindowModalFor(w.window, host->window);
     }
@@ -504,6 +499,9 @@ bool SdlDisplay::Host::PresentToSurface(HostWindow& w) {
     }
     std::vector<SDL_Rect> rects;
     bool all = w.fullPresent;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        return false;
+    }
     const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
         const SDL_Point offset = CentredIn(target->w, target->h, surface.Width(), surface.Height());
         if (offset.x != w.offset.x || offset.y != w.offset.y) {
@@ -511,13 +509,11 @@ bool SdlDisplay::Host::PresentToSurface(HostWindow& w) {
             all = true;
         }
         if (all && (offset.x > 0 || offset.y > 0)) {
+            const Uint32 desktop = DesktopColour();
             SDL_FillRect(target, nullptr,
-                         SDL_MapRGB(target->format, DesktopColour() >> 16, DesktopColour() >> 8,
-                                    DesktopColour()));
+                         SDL_MapRGB(target->format, static_cast<Uint8>(desktop >> 16),
+                                    static_cast<Uint8>(desktop >> 8), static_cast<Uint8>(desktop)));
             rects.push_back(SDL_Rect{0, 0, target->w, target->h});
-        }
-        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-            return;
         }
         const int bytesPerPel = target->format->BytesPerPixel;
         for (SDL_Rect r :
@@ -532,10 +528,10 @@ bool SdlDisplay::Host::PresentToSurface(HostWindow& w) {
             r.y += offset.y;
             rects.push_back(r);
         }
-        if (SDL_MUSTLOCK(target)) {
-            SDL_UnlockSurface(target);
-        }
     });
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
     if (!painted) {
         return false;
     }
@@ -694,7 +690,7 @@ void SdlDisplay::Host::SizedByHost(HostWindow& w, const SWP& swp, int cxPoints, 
 
 // On Wayland the host does not say when it brings a minimized window back; the window getting
 // the keyboard again says it.
-void SdlDisplay::Host::RestoreIfShownAgain(HostWindow& w, const SWP& swp) {
+void SdlDisplay::Host::RestoreWhenFocused(HostWindow& w, const SWP& swp) {
     if ((swp.fl & SWP_MINIMIZE) != 0 &&
         (SDL_GetWindowFlags(w.window) & SDL_WINDOW_MINIMIZED) == 0) {
         w.hostMinimized = false;
@@ -776,7 +772,7 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             focusGainedAt_ = event.timestamp;
-            RestoreIfShownAgain(*w, swp);
+            RestoreWhenFocused(*w, swp);
             // The host gave this window the keyboard; a window disabled by a modal one stays
             // inactive, and a menu's popup never takes the keyboard from its frame.
             if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd) &&
