@@ -5,6 +5,7 @@
 #include "platform/controls/controls.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/resources.h"
 #include "platform/gpi/drawing.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/constants.h"

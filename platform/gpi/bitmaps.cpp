@@ -6,8 +6,6 @@
 
 #include "platform/base/handle_tags.h"
 #include "platform/gpi/objects.h"
-#include "platform/wm/constants.h"
-#include "platform/wm/resources.h"
 
 namespace pevrold::platform::gpi {
 namespace {
@@ -17,6 +15,8 @@ constexpr ULONG kStandardColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0
                                        0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 double g_scale = 1.0;
+std::mutex g_screenMutex;
+SIZEL g_screen{1024, 768};
 
 std::size_t PaletteIndexNearest(const std::vector<ULONG>& palette, ULONG rgb) {
     auto channel = [](ULONG c, int shift) { return static_cast<long>((c >> shift) & 0xFF); };
@@ -177,6 +177,16 @@ void SetDisplayScale(double scale) {
 
 double DisplayScale() {
     return g_scale;
+}
+
+void SetScreenSize(SIZEL size) {
+    std::lock_guard<std::mutex> lock(g_screenMutex);
+    g_screen = size;
+}
+
+SIZEL ScreenSize() {
+    std::lock_guard<std::mutex> lock(g_screenMutex);
+    return g_screen;
 }
 
 Objects::Objects()

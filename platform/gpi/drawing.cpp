@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "platform/gpi/objects.h"
 #include "platform/gpi/space_view.h"
 #include "platform/gpi/surfaces.h"
-#include "platform/wm/wm.h"
 
 namespace pevrold::platform::gpi {
 
@@ -57,7 +57,7 @@ bool TakeView(HPS hps, SpaceView& view) {
 
 LONG ResolveColor(const SpaceView& view, LONG color) {
     if (color >= -50 && color <= -10) {
-        return WinQuerySysColor(HWND_DESKTOP, color, 0);
+        return SystemColor(color);
     }
     switch (color) {
         case CLR_WHITE:
@@ -67,7 +67,7 @@ LONG ResolveColor(const SpaceView& view, LONG color) {
         case CLR_TRUE:
             return 0x000000;
         case CLR_DEFAULT:
-            return WinQuerySysColor(HWND_DESKTOP, SYSCLR_WINDOWTEXT, 0);
+            return SystemColor(SYSCLR_WINDOWTEXT);
         default:
             break;
     }

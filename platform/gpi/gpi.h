@@ -174,6 +174,50 @@ inline constexpr LONG CLR_DARKCYAN = 13;
 inline constexpr LONG CLR_BROWN = 14;
 inline constexpr LONG CLR_PALEGRAY = 15;
 
+// System colours (-50 .. -1).
+inline constexpr LONG SYSCLR_SHADOWHILITEBGND = -50;
+inline constexpr LONG SYSCLR_SHADOWHILITEFGND = -49;
+inline constexpr LONG SYSCLR_SHADOWTEXT = -48;
+inline constexpr LONG SYSCLR_ENTRYFIELD = -47;
+inline constexpr LONG SYSCLR_MENUDISABLEDTEXT = -46;
+inline constexpr LONG SYSCLR_MENUHILITE = -45;
+inline constexpr LONG SYSCLR_MENUHILITEBGND = -44;
+inline constexpr LONG SYSCLR_PAGEBACKGROUND = -43;
+inline constexpr LONG SYSCLR_FIELDBACKGROUND = -42;
+inline constexpr LONG SYSCLR_BUTTONLIGHT = -41;
+inline constexpr LONG SYSCLR_BUTTONMIDDLE = -40;
+inline constexpr LONG SYSCLR_BUTTONDARK = -39;
+inline constexpr LONG SYSCLR_BUTTONDEFAULT = -38;
+inline constexpr LONG SYSCLR_TITLEBOTTOM = -37;
+inline constexpr LONG SYSCLR_SHADOW = -36;
+inline constexpr LONG SYSCLR_ICONTEXT = -35;
+inline constexpr LONG SYSCLR_DIALOGBACKGROUND = -34;
+inline constexpr LONG SYSCLR_HILITEFOREGROUND = -33;
+inline constexpr LONG SYSCLR_HILITEBACKGROUND = -32;
+inline constexpr LONG SYSCLR_INACTIVETITLETEXTBGND = -31;
+inline constexpr LONG SYSCLR_ACTIVETITLETEXTBGND = -30;
+inline constexpr LONG SYSCLR_INACTIVETITLETEXT = -29;
+inline constexpr LONG SYSCLR_ACTIVETITLETEXT = -28;
+inline constexpr LONG SYSCLR_OUTPUTTEXT = -27;
+inline constexpr LONG SYSCLR_WINDOWSTATICTEXT = -26;
+inline constexpr LONG SYSCLR_SCROLLBAR = -25;
+inline constexpr LONG SYSCLR_BACKGROUND = -24;
+inline constexpr LONG SYSCLR_ACTIVETITLE = -23;
+inline constexpr LONG SYSCLR_INACTIVETITLE = -22;
+inline constexpr LONG SYSCLR_MENU = -21;
+inline constexpr LONG SYSCLR_WINDOW = -20;
+inline constexpr LONG SYSCLR_WINDOWFRAME = -19;
+inline constexpr LONG SYSCLR_MENUTEXT = -18;
+inline constexpr LONG SYSCLR_WINDOWTEXT = -17;
+inline constexpr LONG SYSCLR_TITLETEXT = -16;
+inline constexpr LONG SYSCLR_ACTIVEBORDER = -15;
+inline constexpr LONG SYSCLR_INACTIVEBORDER = -14;
+inline constexpr LONG SYSCLR_APPWORKSPACE = -13;
+inline constexpr LONG SYSCLR_HELPBACKGROUND = -12;
+inline constexpr LONG SYSCLR_HELPTEXT = -11;
+inline constexpr LONG SYSCLR_HELPHILITE = -10;
+inline constexpr LONG SYSCLR_CSYSCOLORS = 41;
+
 // System pointers and bitmaps.
 inline constexpr LONG SPTR_ARROW = 1;
 inline constexpr LONG SPTR_TEXT = 2;
@@ -197,13 +241,7 @@ inline constexpr ULONG SBMP_MINBUTTON = 5;
 inline constexpr ULONG SBMP_MAXBUTTON = 6;
 inline constexpr ULONG SBMP_RESTOREBUTTON = 7;
 
-// Presentation spaces.
-HPS WinGetPS(HWND hwnd);
-HPS WinGetScreenPS(HWND hwndDesktop);
-BOOL WinReleasePS(HPS hps);
-// The space for painting the window's invalid area; WinEndPaint makes the area valid.
-HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
-BOOL WinEndPaint(HPS hps);
+// Presentation spaces (a window's own: WinGetPS and WinBeginPaint of the window manager).
 HPS GpiCreatePS(HAB hab, HDC hdc, PSIZEL psizlSize, ULONG flOptions);
 BOOL GpiDestroyPS(HPS hps);
 BOOL GpiAssociate(HPS hps, HDC hdc);

@@ -91,6 +91,21 @@ Surface& SurfaceLocked(Objects& objects, HWND top, SIZEL size);
 void SetDisplayScale(double scale);
 double DisplayScale();
 
+// The screen's size in pels, which the window manager keeps as SV_CXSCREEN by SV_CYSCREEN and
+// tells the graphics (device capabilities, image files that hold one image per screen size).
+void SetScreenSize(SIZEL size);
+SIZEL ScreenSize();
+
+// The system colours (RGB, by SYSCLR_* index), which colour indexes -50 to -10 and CLR_DEFAULT
+// resolve to. Behind a lock of their own, so they may be read under either lock.
+LONG SystemColor(LONG sysclr);
+// False, changing nothing, unless every index from first on is a system colour.
+bool SetSystemColors(LONG first, const LONG* rgb, ULONG count);
+
+// A space with the default colour table, not yet added.
+std::unique_ptr<PresentationSpace> NewSpace();
+HPS AddSpace(std::unique_ptr<PresentationSpace> space);
+
 // WinDrawPointer at cx by cy pels (0 and 0: as WinDrawPointer draws it), for pointers shown at a
 // size that grows with the display, such as the frame's icon on its system menu.
 BOOL DrawPointerSized(HPS hps, LONG x, LONG y, HPOINTER hptr, LONG cx, LONG cy, ULONG fs);

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/resource_lookup.h"
 #include "platform/gpi/bitmap_file.h"
 #include "platform/gpi/objects.h"
-#include "platform/wm/resources.h"
-#include "platform/wm/wm.h"
 
 using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
@@ -245,9 +244,7 @@ BOOL WinDestroyPointer(HPOINTER hptr) {
 HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
     const std::vector<BYTE>* file = FindPointerResource(hmod, idres);
     ParsedImage image;
-    if (file == nullptr ||
-        !ParseImageFile(*file, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
-                        WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), image) ||
+    if (file == nullptr || !ParseImageFile(*file, ScreenSize().cx, ScreenSize().cy, image) ||
         image.type == kTypeBitmap) {
         return 0;
     }
@@ -291,9 +288,7 @@ HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fCopy) {
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG, LONG) {
     const std::vector<BYTE>* file = FindBitmapResource(hmod, id);
     ParsedImage image;
-    if (file == nullptr ||
-        !ParseImageFile(*file, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
-                        WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), image) ||
+    if (file == nullptr || !ParseImageFile(*file, ScreenSize().cx, ScreenSize().cy, image) ||
         image.type != kTypeBitmap) {
         return 0;
     }

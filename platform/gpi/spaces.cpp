@@ -7,8 +7,6 @@
 
 #include "platform/gpi/objects.h"
 #include "platform/gpi/space_view.h"
-#include "platform/wm/placement.h"
-#include "platform/wm/wm.h"
 
 using namespace pevrold::platform::gpi;
 
@@ -22,89 +20,18 @@ std::vector<ULONG> DefaultColorTable() {
     return std::vector<ULONG>(std::begin(kDefaultColors), std::end(kDefaultColors));
 }
 
-// The font a window's space starts with: its font presentation parameter, inherited.
-std::string WindowFont(HWND hwnd) {
-    char name[128] = {};
-    const ULONG length =
-        WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof name - 1, name, 0);
-    return std::string(name, std::min<std::size_t>(length, std::strlen(name)));
+}  // namespace
+
+std::unique_ptr<PresentationSpace> pevrold::platform::gpi::NewSpace() {
+    auto space = std::make_unique<PresentationSpace>();
+    space->colorTable = DefaultColorTable();
+    return space;
 }
 
-HPS AddSpace(HWND hwnd, HDC hdc, bool painting, const RECTL* paint = nullptr) {
-    auto space = std::make_unique<PresentationSpace>();
-    space->hwnd = hwnd;
-    space->hdc = hdc;
-    space->painting = painting;
-    space->colorTable = DefaultColorTable();
-    pevrold::platform::wm::Placement placement;
-    if (hwnd != 0 && pevrold::platform::wm::QueryPlacement(hwnd, placement)) {
-        space->top = placement.top;
-        space->topSize = placement.topSize;
-        space->origin = placement.origin;
-        space->clip = std::move(placement.clip);
-        if (paint != nullptr) {
-            space->clip.Intersect(Offset(*paint, placement.origin.x, placement.origin.y));
-        }
-        space->fontName = WindowFont(hwnd);
-    }
+HPS pevrold::platform::gpi::AddSpace(std::unique_ptr<PresentationSpace> space) {
     Objects& objects = TheObjects();
     std::lock_guard<std::mutex> lock(objects.mutex);
     return objects.spaces.Add(std::move(space));
-}
-
-}  // namespace
-
-HPS WinGetPS(HWND hwnd) {
-    if (!WinIsWindow(0, hwnd)) {
-        return 0;
-    }
-    return AddSpace(hwnd == HWND_DESKTOP ? WinQueryDesktopWindow(0, 0) : hwnd, 0, false);
-}
-
-HPS WinGetScreenPS(HWND hwndDesktop) {
-    return WinGetPS(hwndDesktop == 0 ? HWND_DESKTOP : hwndDesktop);
-}
-
-BOOL WinReleasePS(HPS hps) {
-    Objects& objects = TheObjects();
-    std::lock_guard<std::mutex> lock(objects.mutex);
-    PresentationSpace* space = objects.spaces.Find(hps);
-    if (space == nullptr || space->hwnd == 0 || space->painting) {
-        return FALSE;
-    }
-    objects.spaces.Remove(hps);
-    return TRUE;
-}
-
-HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
-    if (!WinIsWindow(0, hwnd)) {
-        return 0;
-    }
-    RECTL update{};
-    if (!WinQueryUpdateRect(hwnd, &update)) {
-        WinQueryWindowRect(hwnd, &update);  // painting asked for without an invalid area
-    }
-    if (prclPaint != nullptr) {
-        *prclPaint = update;
-    }
-    WinValidateRect(hwnd, nullptr, FALSE);
-    if (hps != 0) {
-        return hps;  // the caller's own space
-    }
-    return AddSpace(hwnd, 0, true, &update);
-}
-
-BOOL WinEndPaint(HPS hps) {
-    Objects& objects = TheObjects();
-    std::lock_guard<std::mutex> lock(objects.mutex);
-    PresentationSpace* space = objects.spaces.Find(hps);
-    if (space == nullptr) {
-        return FALSE;
-    }
-    if (space->painting) {
-        objects.spaces.Remove(hps);
-    }
-    return TRUE;
 }
 
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG, PVOID, HDC) {
@@ -141,8 +68,8 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
     const LONG dpi = static_cast<LONG>(std::lround(96.0 * DisplayScale()));
     const LONG pelsPerMetre = static_cast<LONG>(std::lround(dpi / 0.0254));
     LONG caps[CAPS_COUNT] = {};
-    caps[CAPS_WIDTH] = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    caps[CAPS_HEIGHT] = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    caps[CAPS_WIDTH] = ScreenSize().cx;
+    caps[CAPS_HEIGHT] = ScreenSize().cy;
     caps[CAPS_HORIZONTAL_RESOLUTION] = pelsPerMetre;
     caps[CAPS_VERTICAL_RESOLUTION] = pelsPerMetre;
     caps[CAPS_COLORS] = 0x1000000;
@@ -159,7 +86,7 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
 }
 
 HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
-    const HPS hps = AddSpace(0, 0, false);
+    const HPS hps = AddSpace(NewSpace());
     Objects& objects = TheObjects();
     std::lock_guard<std::mutex> lock(objects.mutex);
     PresentationSpace* space = objects.spaces.Find(hps);

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/gpi/objects.h"
 #include "platform/wm/state.h"
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::wm;
 
 namespace {
@@ -17,9 +19,9 @@ constexpr LONG kClrWhite = -2;
 constexpr LONG kClrBlack = -1;
 
 // The RGB value of a colour index: a system colour, white, black or one of the default table.
-bool IndexToRgb(const State& state, LONG index, LONG& rgb) {
+bool IndexToRgb(LONG index, LONG& rgb) {
     if (index >= -50 && index <= -10) {
-        rgb = state.sysColors[index + 50];
+        rgb = gpi::SystemColor(index);
     } else if (index == kClrWhite) {
         rgb = 0xFFFFFF;
     } else if (index == kClrBlack) {
@@ -130,7 +132,7 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
             LONG rgb = 0;
             if (isIndex && param->value.size() == sizeof index) {
                 std::memcpy(&index, param->value.data(), sizeof index);
-                if (!IndexToRgb(state, index, rgb) || cbBuf < sizeof rgb) {
+                if (!IndexToRgb(index, rgb) || cbBuf < sizeof rgb) {
                     return 0;
                 }
                 std::memcpy(pbBuf, &rgb, sizeof rgb);
@@ -150,28 +152,18 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
 }
 
 LONG WinQuerySysColor(HWND, LONG clr, LONG) {
-    State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
     if (clr < -50 || clr > -1) {
         SetLastError(PMERR_PARAMETER_OUT_OF_RANGE);
         return 0;
     }
-    return state.sysColors[clr + 50];
+    return gpi::SystemColor(clr);
 }
 
 // Sets cclr system colours from clrFirst on (flFormat 0: a table of RGB values).
 BOOL WinSetSysColors(HWND, ULONG, ULONG flFormat, LONG clrFirst, ULONG cclr, PLONG pclr) {
-    State& state = TheState();
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        if (flFormat != 0 || pclr == nullptr || clrFirst < -50 ||
-            clrFirst + static_cast<LONG>(cclr) > 0) {
-            SetLastError(PMERR_PARAMETER_OUT_OF_RANGE);
-            return FALSE;
-        }
-        for (ULONG i = 0; i < cclr; ++i) {
-            state.sysColors[clrFirst + 50 + static_cast<LONG>(i)] = pclr[i];
-        }
+    if (flFormat != 0 || !gpi::SetSystemColors(clrFirst, pclr, cclr)) {
+        SetLastError(PMERR_PARAMETER_OUT_OF_RANGE);
+        return FALSE;
     }
     WinBroadcastMsg(HWND_DESKTOP, WM_SYSCOLORCHANGE, nullptr, nullptr,
                     BMSG_SEND | BMSG_DESCENDANTS);
@@ -201,6 +193,7 @@ BOOL WinSetSysValue(HWND, LONG iSysValue, LONG lValue) {
             Window* desktop = state.Find(state.desktop);
             desktop->cx = state.sysValues[SV_CXSCREEN];
             desktop->cy = state.sysValues[SV_CYSCREEN];
+            gpi::SetScreenSize(SIZEL{desktop->cx, desktop->cy});
         }
     }
     WinBroadcastMsg(HWND_DESKTOP, WM_SYSVALUECHANGED, MPFROMLONG(static_cast<ULONG>(iSysValue)),

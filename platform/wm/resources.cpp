@@ -11,6 +11,7 @@
 
 #include "platform/base/handle_tags.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/resource_lookup.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
@@ -22,8 +23,6 @@ using Key = std::pair<HMODULE, ULONG>;
 struct Resources {
     std::mutex mutex;
     std::map<Key, std::unique_ptr<DialogItem>> dialogs;
-    std::map<Key, std::unique_ptr<std::vector<BYTE>>> bitmaps;
-    std::map<Key, std::unique_ptr<std::vector<BYTE>>> pointers;
     std::map<Key, std::unique_ptr<MenuTemplate>> menus;
     std::map<Key, std::vector<ACCEL>> accelTables;
     std::map<Key, std::string> strings;
@@ -34,11 +33,8 @@ Resources& TheResources() {
     return resources;
 }
 
-// Module 0 and the program file's own module handle name the same resources.
 Key KeyOf(HMODULE hmod, ULONG id) {
-    PPIB pib = nullptr;
-    DosGetInfoBlocks(nullptr, &pib);
-    return Key{hmod == pib->pib_hmte ? 0 : hmod, id};
+    return Key{ResourceModuleOf(hmod), id};
 }
 
 template <typename T>
@@ -68,18 +64,6 @@ void RegisterDialogTemplate(HMODULE hmod, ULONG id, DialogItem root) {
     r.dialogs[KeyOf(hmod, id)] = std::make_unique<DialogItem>(std::move(root));
 }
 
-void RegisterBitmapResource(HMODULE hmod, ULONG id, std::vector<BYTE> file) {
-    Resources& r = TheResources();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.bitmaps[KeyOf(hmod, id)] = std::make_unique<std::vector<BYTE>>(std::move(file));
-}
-
-void RegisterPointerResource(HMODULE hmod, ULONG id, std::vector<BYTE> file) {
-    Resources& r = TheResources();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.pointers[KeyOf(hmod, id)] = std::make_unique<std::vector<BYTE>>(std::move(file));
-}
-
 void RegisterMenuResource(HMODULE hmod, ULONG id, MenuTemplate menu) {
     Resources& r = TheResources();
     std::lock_guard<std::mutex> lock(r.mutex);
@@ -100,14 +84,6 @@ void RegisterStringResource(HMODULE hmod, ULONG id, std::string text) {
 
 const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id) {
     return FindIn(TheResources().dialogs, hmod, id);
-}
-
-const std::vector<BYTE>* FindBitmapResource(HMODULE hmod, ULONG id) {
-    return FindIn(TheResources().bitmaps, hmod, id);
-}
-
-const std::vector<BYTE>* FindPointerResource(HMODULE hmod, ULONG id) {
-    return FindIn(TheResources().pointers, hmod, id);
 }
 
 DialogItem TemplateControl(PCSZ className, ULONG id, PCSZ text, ULONG style, LONG x, LONG y,

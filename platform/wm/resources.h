@@ -102,8 +102,6 @@ struct MenuTemplate {
 };
 
 void RegisterDialogTemplate(HMODULE hmod, ULONG id, DialogItem root);
-void RegisterBitmapResource(HMODULE hmod, ULONG id, std::vector<BYTE> file);
-void RegisterPointerResource(HMODULE hmod, ULONG id, std::vector<BYTE> file);
 void RegisterMenuResource(HMODULE hmod, ULONG id, MenuTemplate menu);
 void RegisterAccelTableResource(HMODULE hmod, ULONG id, std::vector<ACCEL> keys);
 void RegisterStringResource(HMODULE hmod, ULONG id, std::string text);
@@ -111,8 +109,6 @@ void RegisterStringResource(HMODULE hmod, ULONG id, std::string text);
 // Null when the module has no such resource. The results stay valid while the program runs
 // unless the same resource is registered again.
 const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id);
-const std::vector<BYTE>* FindBitmapResource(HMODULE hmod, ULONG id);
-const std::vector<BYTE>* FindPointerResource(HMODULE hmod, ULONG id);
 const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id);
 
 }  // namespace pevrold::platform

@@ -15,55 +15,6 @@ namespace {
 
 thread_local ERRORID tLastError = 0;
 
-// The look of the system: a grey dialog background, white fields, a blue active title bar.
-void DefaultSysColors(LONG* colors) {
-    auto set = [colors](LONG index, LONG rgb) { colors[index + 50] = rgb; };
-    for (LONG i = -50; i < 0; ++i) {
-        set(i, 0x000000);
-    }
-    set(SYSCLR_SHADOWHILITEBGND, 0x808080);
-    set(SYSCLR_SHADOWHILITEFGND, 0xFFFFFF);
-    set(SYSCLR_SHADOWTEXT, 0x808080);
-    set(SYSCLR_ENTRYFIELD, 0xFFFFFF);
-    set(SYSCLR_MENUDISABLEDTEXT, 0x808080);
-    set(SYSCLR_MENUHILITE, 0xFFFFFF);
-    set(SYSCLR_MENUHILITEBGND, 0x808080);
-    set(SYSCLR_PAGEBACKGROUND, 0xFFFFFF);
-    set(SYSCLR_FIELDBACKGROUND, 0xCCCCCC);
-    set(SYSCLR_BUTTONLIGHT, 0xFFFFFF);
-    set(SYSCLR_BUTTONMIDDLE, 0xCCCCCC);
-    set(SYSCLR_BUTTONDARK, 0x808080);
-    set(SYSCLR_BUTTONDEFAULT, 0x000000);
-    set(SYSCLR_TITLEBOTTOM, 0x808080);
-    set(SYSCLR_SHADOW, 0x808080);
-    set(SYSCLR_ICONTEXT, 0xFFFFFF);
-    set(SYSCLR_DIALOGBACKGROUND, 0xCCCCCC);
-    set(SYSCLR_HILITEFOREGROUND, 0xFFFFFF);
-    set(SYSCLR_HILITEBACKGROUND, 0x808080);
-    set(SYSCLR_INACTIVETITLETEXTBGND, 0xCCCCCC);
-    set(SYSCLR_ACTIVETITLETEXTBGND, 0x000080);
-    set(SYSCLR_INACTIVETITLETEXT, 0x808080);
-    set(SYSCLR_ACTIVETITLETEXT, 0xFFFFFF);
-    set(SYSCLR_OUTPUTTEXT, 0x000000);
-    set(SYSCLR_WINDOWSTATICTEXT, 0x000080);
-    set(SYSCLR_SCROLLBAR, 0xEEEEEE);
-    set(SYSCLR_BACKGROUND, 0x008080);
-    set(SYSCLR_ACTIVETITLE, 0x000080);
-    set(SYSCLR_INACTIVETITLE, 0xCCCCCC);
-    set(SYSCLR_MENU, 0xCCCCCC);
-    set(SYSCLR_WINDOW, 0xFFFFFF);
-    set(SYSCLR_WINDOWFRAME, 0x000000);
-    set(SYSCLR_MENUTEXT, 0x000000);
-    set(SYSCLR_WINDOWTEXT, 0x000000);
-    set(SYSCLR_TITLETEXT, 0xFFFFFF);
-    set(SYSCLR_ACTIVEBORDER, 0xCCCCCC);
-    set(SYSCLR_INACTIVEBORDER, 0xCCCCCC);
-    set(SYSCLR_APPWORKSPACE, 0xFFFFE0);
-    set(SYSCLR_HELPBACKGROUND, 0xFFFFFF);
-    set(SYSCLR_HELPTEXT, 0x000080);
-    set(SYSCLR_HELPHILITE, 0x008080);
-}
-
 void DefaultSysValues(LONG* values) {
     std::fill(values, values + SV_CSYSVALUES, 0);
     values[SV_DBLCLKTIME] = 500;
@@ -104,8 +55,8 @@ State::State()
       queues(tags::kQueue),
       anchors(tags::kAnchor),
       enumerations(tags::kEnumeration) {
-    DefaultSysColors(sysColors);
     DefaultSysValues(sysValues);
+    gpi::SetScreenSize(SIZEL{sysValues[SV_CXSCREEN], sysValues[SV_CYSCREEN]});
     // The standard classes; the controls' own procedures replace these placeholders when the
     // controls register. Every standard class keeps a pointer-sized QWL_USER word.
     for (PCSZ name : {WC_FRAME, WC_COMBOBOX, WC_BUTTON, WC_MENU, WC_STATIC, WC_ENTRYFIELD,

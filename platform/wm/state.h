@@ -109,7 +109,6 @@ class State {
     HWND capture = 0;
     POINTL pointerPos{0, 0};
     HPOINTER pointer = 0;
-    LONG sysColors[50];  // index: SYSCLR_* + 50
     LONG sysValues[SV_CSYSVALUES];
     RECTL workArea{0, 0, 0, 0};  // empty: the whole screen
 

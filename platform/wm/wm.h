@@ -193,6 +193,15 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
 
+// A window's presentation spaces: they draw on its top-level window's surface, at the window's
+// place and through its clip as they were when the space was made.
+HPS WinGetPS(HWND hwnd);
+HPS WinGetScreenPS(HWND hwndDesktop);
+BOOL WinReleasePS(HPS hps);
+// The space for painting the window's invalid area; WinEndPaint makes the area valid.
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+
 // Rectangles.
 BOOL WinPtInRect(HAB hab, PRECTL prcl, PPOINTL pptl);
 BOOL WinSetRect(HAB hab, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
