@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/gpi/objects.h"
 #include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialog_units.h"
-#include "platform/dialogs/dialogs.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {

@@ -2,8 +2,7 @@
 // their owners.
 #include <mutex>
 
-#include "platform/controls/controls.h"
-#include "platform/dialogs/focus_successor.h"
+#include "platform/controls/control_procs.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
@@ -31,7 +30,6 @@ void InstallStandardControls() {
                                   kControlWindowData);
         wm::RegisterStandardClass(WC_TITLEBAR, TitleBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
                                   kControlWindowData);
-        wm::SetFocusSuccessor(NextFocusAfter);
     });
 }
 

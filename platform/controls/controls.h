@@ -1,32 +1,55 @@
-// The standard control classes' procedures, installed over the window manager's placeholders the
-// first time a thread calls WinInitialize.
+// The standard controls as programs use them: frame creation flags and control data, styles,
+// messages and notifications of buttons, statics, entry fields, list boxes, scroll bars,
+// multi-line entry fields, combination boxes and menus. The controls' procedures and what they
+// share are the stand-in's own (control_procs.h).
 #pragma once
 
 #include "platform/base/types.h"
 #include "platform/gpi/drawing.h"
 
-namespace pevrold::platform::controls {
+// Frame creation flags (FRAMECDATA) and frame styles.
+inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
+inline constexpr ULONG FCF_SYSMENU = 0x00000002;
+inline constexpr ULONG FCF_MENU = 0x00000004;
+inline constexpr ULONG FCF_SIZEBORDER = 0x00000008;
+inline constexpr ULONG FCF_MINBUTTON = 0x00000010;
+inline constexpr ULONG FCF_MAXBUTTON = 0x00000020;
+inline constexpr ULONG FCF_MINMAX = 0x00000030;
+inline constexpr ULONG FCF_VERTSCROLL = 0x00000040;
+inline constexpr ULONG FCF_HORZSCROLL = 0x00000080;
+inline constexpr ULONG FCF_DLGBORDER = 0x00000100;
+inline constexpr ULONG FCF_BORDER = 0x00000200;
+inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400;
+inline constexpr ULONG FCF_TASKLIST = 0x00000800;
+inline constexpr ULONG FCF_NOBYTEALIGN = 0x00001000;
+inline constexpr ULONG FCF_NOMOVEWITHOWNER = 0x00002000;
+inline constexpr ULONG FCF_ICON = 0x00004000;
+inline constexpr ULONG FCF_ACCELTABLE = 0x00008000;
 
-void InstallStandardControls();
+inline constexpr ULONG FS_ICON = 0x00000001;
+inline constexpr ULONG FS_ACCELTABLE = 0x00000002;
+inline constexpr ULONG FS_SHELLPOSITION = 0x00000004;
+inline constexpr ULONG FS_TASKLIST = 0x00000008;
+inline constexpr ULONG FS_NOBYTEALIGN = 0x00000010;
+inline constexpr ULONG FS_NOMOVEWITHOWNER = 0x00000020;
+inline constexpr ULONG FS_SYSMODAL = 0x00000040;
+inline constexpr ULONG FS_DLGBORDER = 0x00000080;
+inline constexpr ULONG FS_BORDER = 0x00000100;
+inline constexpr ULONG FS_SCREENALIGN = 0x00000200;
+inline constexpr ULONG FS_MOUSEALIGN = 0x00000400;
+inline constexpr ULONG FS_SIZEBORDER = 0x00000800;
 
-// Tells the control's owner of an event: WM_CONTROL with the control's identifier and the code,
-// and the control's handle.
-void NotifyOwner(HWND hwnd, USHORT code);
+struct FRAMECDATA {
+    USHORT cb;
+    ULONG flCreateFlags;
+    USHORT hmodResources;
+    USHORT idResources;
+};
+using PFRAMECDATA = FRAMECDATA*;
 
-// Sets or clears style bits in the control's QWL_STYLE; answers whether all of them were set
-// before.
-bool SetStyleBits(HWND hwnd, ULONG bits, bool on);
-
-MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// A control's window words: QWL_USER (0..7) for the program, then a pointer to the control's own
-// state.
-inline constexpr LONG kControlDataIndex = 8;
-inline constexpr ULONG kControlWindowData = 16;
-
-}  // namespace pevrold::platform::controls
+// Converts a rectangle between a frame's size and its client's: fClient TRUE turns the frame's
+// rectangle into the client's.
+BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 
 // Button messages.
 inline constexpr ULONG BM_CLICK = 0x0120;
@@ -93,15 +116,6 @@ inline constexpr ULONG SS_KINDMASK = 0x000F;
 inline constexpr ULONG SM_SETHANDLE = 0x0100;
 inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
 
-namespace pevrold::platform::controls {
-
-MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// Whether text marks ch as its mnemonic ("~x", any case).
-bool TextHasMnemonic(const char* text, USHORT ch);
-
-}  // namespace pevrold::platform::controls
-
 // Entry-field styles, messages, notifications and control data.
 inline constexpr ULONG ES_LEFT = 0x0000;
 inline constexpr ULONG ES_CENTER = 0x0001;
@@ -147,12 +161,6 @@ struct ENTRYFDATA {
     USHORT ichMaxSel;
 };
 using PENTRYFDATA = ENTRYFDATA*;
-
-namespace pevrold::platform::controls {
-
-MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-}  // namespace pevrold::platform::controls
 
 // List boxes.
 inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
@@ -221,13 +229,6 @@ inline constexpr USHORT SB_SLIDERTRACK = 5;
 inline constexpr USHORT SB_SLIDERPOSITION = 6;
 inline constexpr USHORT SB_ENDSCROLL = 7;
 
-namespace pevrold::platform::controls {
-
-MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-}  // namespace pevrold::platform::controls
-
 // Multi-line entry fields.
 inline constexpr ULONG MLS_WORDWRAP = 0x0001;
 inline constexpr ULONG MLS_BORDER = 0x0002;
@@ -282,12 +283,6 @@ inline constexpr USHORT MLN_KILLFOCUS = 9;
 using IPT = LONG;  // an insertion point: a character offset
 using PIPT = IPT*;
 
-namespace pevrold::platform::controls {
-
-MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-}  // namespace pevrold::platform::controls
-
 // Combination boxes: an entry field (CBID_EDIT) over a list box (CBID_LIST).
 inline constexpr ULONG CBS_SIMPLE = 0x0001;
 inline constexpr ULONG CBS_DROPDOWN = 0x0002;
@@ -304,12 +299,6 @@ inline constexpr USHORT CBN_LBSELECT = 4;
 inline constexpr USHORT CBN_LBSCROLL = 5;
 inline constexpr USHORT CBN_SHOWLIST = 6;
 inline constexpr USHORT CBN_ENTER = 7;
-
-namespace pevrold::platform::controls {
-
-MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-}  // namespace pevrold::platform::controls
 
 // Menus.
 inline constexpr USHORT MIS_TEXT = 0x0001;
@@ -364,11 +353,3 @@ struct MENUITEM {
     ULONG hItem;
 };
 using PMENUITEM = MENUITEM*;
-
-namespace pevrold::platform::controls {
-
-// The menu: items with text, style, attributes and submenus kept in the menu itself. Its control
-// data at creation may be a menu template (WinLoadMenu).
-MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-}  // namespace pevrold::platform::controls

@@ -8,13 +8,12 @@
 #include <string>
 
 #include "platform/controls/clipboard.h"
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialog_units.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/raster.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {

@@ -2,9 +2,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/wm.h"

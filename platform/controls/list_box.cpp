@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialog_units.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/gpi/drawing.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"

@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {

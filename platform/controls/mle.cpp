@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/controls/clipboard.h"
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
 

@@ -1,7 +1,7 @@
 // The scroll bar: a position within a range; keys and clicks ask the owner to scroll.
 #include <algorithm>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/dialogs/dialog_units.h"
 #include "platform/gpi/image_builder.h"
 #include "platform/pm.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/queue_test.h"
 
 namespace {

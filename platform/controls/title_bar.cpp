@@ -2,7 +2,7 @@
 // frame.
 #include <string>
 
-#include "platform/controls/controls.h"
+#include "platform/controls/control_procs.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
 

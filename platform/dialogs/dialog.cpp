@@ -6,11 +6,11 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/controls/controls.h"
-#include "platform/dialogs/dialog_units.h"
+#include "platform/controls/control_procs.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/focus_successor.h"
 #include "platform/gpi/fonts.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
@@ -19,9 +19,6 @@
 
 namespace pevrold::platform {
 namespace {
-
-std::atomic<LONG> gCharWidth{0};
-std::atomic<LONG> gCharHeight{0};
 
 // The result given to WinDismissDlg, by dialog.
 std::mutex gResultsLock;
@@ -402,38 +399,9 @@ void GiveBackFocus(HWND hwndDlg, HWND ownerTop) {
 
 }  // namespace
 
-void SetDialogFontMetrics(LONG averageCharWidth, LONG charHeight) {
-    gCharWidth = std::max<LONG>(averageCharWidth, 0);
-    gCharHeight = std::max<LONG>(charHeight, 0);
-}
-
 HWND NextFocusAfter(HWND lost) {
     const HWND parent = WinQueryWindow(lost, QW_PARENT);
     return parent != 0 ? WinEnumDlgItem(parent, lost, EDI_NEXTTABITEM) : 0;
-}
-
-namespace {
-
-// The cell of the default dialog font at the display's resolution, unless one was set.
-SIZEL DialogCell() {
-    if (gCharWidth > 0 && gCharHeight > 0) {
-        return SIZEL{gCharWidth, gCharHeight};
-    }
-    if (const gpi::Font* font = gpi::DefaultFont(static_cast<int>(gpi::FontResolution()))) {
-        const gpi::FontMetricsPels metrics = gpi::MetricsOf(*font);
-        return SIZEL{metrics.averageCharWidth, metrics.height};
-    }
-    return SIZEL{6, 12};
-}
-
-}  // namespace
-
-LONG DialogUnitsToPelsX(LONG units) {
-    return (units * DialogCell().cx + 2) / 4;
-}
-
-LONG DialogUnitsToPelsY(LONG units) {
-    return (units * DialogCell().cy + 4) / 8;
 }
 
 }  // namespace pevrold::platform

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs/dialog_units.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/message_log.h"
 #include "platform/wm/queue_test.h"
 

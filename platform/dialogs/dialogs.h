@@ -1,67 +1,10 @@
-// Frames and dialogs: frame creation flags, the dialog-template loader, the modal loop and the
+// Dialogs: the dialog-template loader, the modal loop and the
 // default dialog procedure with its keyboard navigation.
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/controls/controls.h"
 #include "platform/wm/constants.h"
-
-// Frame creation flags (FRAMECDATA) and frame styles.
-inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
-inline constexpr ULONG FCF_SYSMENU = 0x00000002;
-inline constexpr ULONG FCF_MENU = 0x00000004;
-inline constexpr ULONG FCF_SIZEBORDER = 0x00000008;
-inline constexpr ULONG FCF_MINBUTTON = 0x00000010;
-inline constexpr ULONG FCF_MAXBUTTON = 0x00000020;
-inline constexpr ULONG FCF_MINMAX = 0x00000030;
-inline constexpr ULONG FCF_VERTSCROLL = 0x00000040;
-inline constexpr ULONG FCF_HORZSCROLL = 0x00000080;
-inline constexpr ULONG FCF_DLGBORDER = 0x00000100;
-inline constexpr ULONG FCF_BORDER = 0x00000200;
-inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400;
-inline constexpr ULONG FCF_TASKLIST = 0x00000800;
-inline constexpr ULONG FCF_NOBYTEALIGN = 0x00001000;
-inline constexpr ULONG FCF_NOMOVEWITHOWNER = 0x00002000;
-inline constexpr ULONG FCF_ICON = 0x00004000;
-inline constexpr ULONG FCF_ACCELTABLE = 0x00008000;
-
-inline constexpr ULONG FS_ICON = 0x00000001;
-inline constexpr ULONG FS_ACCELTABLE = 0x00000002;
-inline constexpr ULONG FS_SHELLPOSITION = 0x00000004;
-inline constexpr ULONG FS_TASKLIST = 0x00000008;
-inline constexpr ULONG FS_NOBYTEALIGN = 0x00000010;
-inline constexpr ULONG FS_NOMOVEWITHOWNER = 0x00000020;
-inline constexpr ULONG FS_SYSMODAL = 0x00000040;
-inline constexpr ULONG FS_DLGBORDER = 0x00000080;
-inline constexpr ULONG FS_BORDER = 0x00000100;
-inline constexpr ULONG FS_SCREENALIGN = 0x00000200;
-inline constexpr ULONG FS_MOUSEALIGN = 0x00000400;
-inline constexpr ULONG FS_SIZEBORDER = 0x00000800;
-
-struct FRAMECDATA {
-    USHORT cb;
-    ULONG flCreateFlags;
-    USHORT hmodResources;
-    USHORT idResources;
-};
-using PFRAMECDATA = FRAMECDATA*;
-
-// Dialog results and command sources.
-inline constexpr USHORT DID_OK = 1;
-inline constexpr USHORT DID_CANCEL = 2;
-inline constexpr USHORT DID_ERROR = 0xFFFF;
-
-// Dialog codes (WM_QUERYDLGCODE).
-inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;
-inline constexpr ULONG DLGC_BUTTON = 0x0002;
-inline constexpr ULONG DLGC_RADIOBUTTON = 0x0004;
-inline constexpr ULONG DLGC_STATIC = 0x0008;
-inline constexpr ULONG DLGC_DEFAULT = 0x0010;
-inline constexpr ULONG DLGC_PUSHBUTTON = 0x0020;
-inline constexpr ULONG DLGC_CHECKBOX = 0x0040;
-inline constexpr ULONG DLGC_SCROLLBAR = 0x0080;
-inline constexpr ULONG DLGC_MENU = 0x0100;
-inline constexpr ULONG DLGC_TABONCLICK = 0x0200;
-inline constexpr ULONG DLGC_MLE = 0x0400;
 
 // WinEnumDlgItem.
 inline constexpr ULONG EDI_FIRSTTABITEM = 0;
@@ -91,10 +34,6 @@ ULONG WinProcessDlg(HWND hwndDlg);
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
-
-// Converts a rectangle between a frame's size and its client's: fClient TRUE turns the frame's
-// rectangle into the client's.
-BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 
 // Message boxes.
 inline constexpr ULONG MB_OK = 0x0000;
@@ -140,12 +79,6 @@ inline constexpr ULONG MBID_ERROR = 0xFFFF;
 // box has one. Lines of the text are separated by line feeds.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle);
-
-// Sounds an alarm of the kind (when the system value SV_ALARM allows).
-inline constexpr ULONG WA_WARNING = 0;
-inline constexpr ULONG WA_NOTE = 1;
-inline constexpr ULONG WA_ERROR = 2;
-BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
 
 // The window list.
 using HSWITCH = LHANDLE;

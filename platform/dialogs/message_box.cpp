@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/controls/controls.h"
-#include "platform/dialogs/dialog_units.h"
+#include "platform/controls/control_procs.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/message_box_log.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/gpi.h"
+#include "platform/wm/dialog_units.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform {
@@ -236,15 +236,4 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     record.result = result == DID_ERROR ? MBID_ERROR : result;
     Report(record);
     return record.result;
-}
-
-BOOL WinAlarm(HWND, ULONG rgfType) {
-    if (rgfType > WA_ERROR) {
-        return FALSE;
-    }
-    if (WinQuerySysValue(HWND_DESKTOP, SV_ALARM) != 0) {
-        static constexpr ULONG kFrequencies[] = {880, 440, 220};
-        DosBeep(kFrequencies[rgfType], 100);
-    }
-    return TRUE;
 }

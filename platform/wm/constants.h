@@ -388,3 +388,21 @@ inline constexpr USHORT FID_MENU = 0x8005;
 inline constexpr USHORT FID_VERTSCROLL = 0x8006;
 inline constexpr USHORT FID_HORZSCROLL = 0x8007;
 inline constexpr USHORT FID_CLIENT = 0x8008;
+
+// Dialog results and command sources.
+inline constexpr USHORT DID_OK = 1;
+inline constexpr USHORT DID_CANCEL = 2;
+inline constexpr USHORT DID_ERROR = 0xFFFF;
+
+// Dialog codes (WM_QUERYDLGCODE).
+inline constexpr ULONG DLGC_ENTRYFIELD = 0x0001;
+inline constexpr ULONG DLGC_BUTTON = 0x0002;
+inline constexpr ULONG DLGC_RADIOBUTTON = 0x0004;
+inline constexpr ULONG DLGC_STATIC = 0x0008;
+inline constexpr ULONG DLGC_DEFAULT = 0x0010;
+inline constexpr ULONG DLGC_PUSHBUTTON = 0x0020;
+inline constexpr ULONG DLGC_CHECKBOX = 0x0040;
+inline constexpr ULONG DLGC_SCROLLBAR = 0x0080;
+inline constexpr ULONG DLGC_MENU = 0x0100;
+inline constexpr ULONG DLGC_TABONCLICK = 0x0200;
+inline constexpr ULONG DLGC_MLE = 0x0400;

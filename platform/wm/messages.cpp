@@ -3,7 +3,6 @@
 #include <chrono>
 #include <mutex>
 
-#include "platform/controls/controls.h"
 #include "platform/dos/dos.h"
 #include "platform/wm/state.h"
 
@@ -154,11 +153,9 @@ struct ThreadCleanup {
 
 }  // namespace
 
-HAB WinInitialize(ULONG) {
+HAB pevrold::platform::wm::InitializeThread() {
     thread_local ThreadCleanup cleanup;
     (void)cleanup;
-    // The window manager's placeholders for the standard classes give way to the controls.
-    pevrold::platform::controls::InstallStandardControls();
     State& state = TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     const TID self = CallingThread();

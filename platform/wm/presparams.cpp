@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/dos/dos.h"
 #include "platform/gpi/objects.h"
 #include "platform/wm/state.h"
 
@@ -216,5 +217,16 @@ BOOL WinSetRect(HAB, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yT
         return FALSE;
     }
     *prcl = RECTL{xLeft, yBottom, xRight, yTop};
+    return TRUE;
+}
+
+BOOL WinAlarm(HWND, ULONG rgfType) {
+    if (rgfType > WA_ERROR) {
+        return FALSE;
+    }
+    if (WinQuerySysValue(HWND_DESKTOP, SV_ALARM) != 0) {
+        static constexpr ULONG kFrequencies[] = {880, 440, 220};
+        DosBeep(kFrequencies[rgfType], 100);
+    }
     return TRUE;
 }

@@ -156,9 +156,13 @@ void RegisterStandardClass(PCSZ name, PFNWP proc, ULONG style, ULONG cbWindowDat
 
 // Where the focus goes when the window holding it is disabled or hidden: the next item of its
 // dialog or client that can take the focus, or 0. The dialog manager installs its tab-item
-// search here with the standard controls; without one the focus goes to the frame.
+// search here when the window system starts; without one the focus goes to the frame.
 using FocusSuccessor = HWND (*)(HWND lost);
 void SetFocusSuccessor(FocusSuccessor successor);
+
+// WinInitialize's own part: the calling thread's anchor block (the one it has, or a new one).
+// The start-up above the window manager installs the standard controls first.
+HAB InitializeThread();
 // Called after hwnd was disabled or hidden: when the focus is in it, the focus moves on, to the
 // successor within the same top-level window, else to that window; a top-level window hidden
 // with the focus hands activation to its owner when the owner can take it.

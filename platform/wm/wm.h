@@ -187,6 +187,12 @@ BOOL WinSetSysColors(HWND hwndDesktop, ULONG flOptions, ULONG flFormat, LONG clr
 LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
 BOOL WinSetSysValue(HWND hwndDesktop, LONG iSysValue, LONG lValue);
 
+// Sounds an alarm of the kind (when the system value SV_ALARM allows).
+inline constexpr ULONG WA_WARNING = 0;
+inline constexpr ULONG WA_NOTE = 1;
+inline constexpr ULONG WA_ERROR = 2;
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType);
+
 // Invalid areas. A window with an invalid area gets WM_PAINT when its queue has nothing else;
 // WinDefWindowProc's WM_PAINT and WinValidateRect make it valid again.
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
