@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
@@ -34,10 +35,6 @@ struct ButtonState {
     bool ownsImage = false;  // loaded from the "#id" text, deleted with the button
 };
 
-ButtonState* StateOf(HWND hwnd) {
-    return static_cast<ButtonState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
-
 ULONG Kind(HWND hwnd) {
     return WinQueryWindowULong(hwnd, QWL_STYLE) & BS_PRIMARYSTYLES;
 }
@@ -53,7 +50,7 @@ bool IsCheckable(ULONG kind) {
 }
 
 void SetCheck(HWND hwnd, USHORT check) {
-    if (ButtonState* state = StateOf(hwnd)) {
+    if (ButtonState* state = ControlStateOf<ButtonState>(hwnd)) {
         if (state->check != check) {
             state->check = check;
             WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -98,7 +95,7 @@ void UncheckGroup(HWND hwnd) {
 void Click(HWND hwnd, bool byPointer) {
     const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     const ULONG kind = style & BS_PRIMARYSTYLES;
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr) {
         return;
     }
@@ -132,7 +129,7 @@ void Click(HWND hwnd, bool byPointer) {
 }
 
 void SetHilite(HWND hwnd, bool on) {
-    if (ButtonState* state = StateOf(hwnd)) {
+    if (ButtonState* state = ControlStateOf<ButtonState>(hwnd)) {
         if (state->hilite != on) {
             state->hilite = on;
             WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -240,7 +237,7 @@ void PaintButton(HWND hwnd) {
     PaintScope paint(hwnd);
     const HPS hps = paint.hps();
     const RECTL& rect = paint.rect();
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr) {
         return;
     }
@@ -357,7 +354,7 @@ void StopRepeat(HWND hwnd) {
 
 // A repeat is due: the command again, if the pointer is still on the button.
 void Repeat(HWND hwnd) {
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !state->tracking || !WinIsWindowEnabled(hwnd)) {
         StopRepeat(hwnd);
         return;
@@ -374,7 +371,7 @@ void Repeat(HWND hwnd) {
 
 MRESULT Button1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);  // activates the window around it
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !WinIsWindowEnabled(hwnd)) {
         return reinterpret_cast<MRESULT>(TRUE);
     }
@@ -393,7 +390,7 @@ MRESULT Button1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT Button1Up(HWND hwnd, MPARAM mp1) {
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !state->tracking) {
         return reinterpret_cast<MRESULT>(TRUE);
     }
@@ -430,23 +427,26 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         case WM_DESTROY:
             StopRepeat(hwnd);
-            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->ownsImage) {
+            if (ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+                state != nullptr && state->ownsImage) {
                 if (WinQueryWindowULong(hwnd, QWL_STYLE) & BS_ICON) {
                     WinDestroyPointer(state->image);
                 } else {
                     GpiDeleteBitmap(state->image);
                 }
             }
-            delete StateOf(hwnd);
+            delete ControlStateOf<ButtonState>(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
         case BM_CLICK:
             Click(hwnd, SHORT1FROMMP(mp1) != 0);
             return nullptr;
         case BM_QUERYCHECK:
-            return MRFROMSHORT(StateOf(hwnd) != nullptr ? StateOf(hwnd)->check : 0);
+            return MRFROMSHORT(ControlStateOf<ButtonState>(hwnd) != nullptr
+                                   ? ControlStateOf<ButtonState>(hwnd)->check
+                                   : 0);
         case BM_SETCHECK: {
-            ButtonState* state = StateOf(hwnd);
+            ButtonState* state = ControlStateOf<ButtonState>(hwnd);
             const USHORT previous = state != nullptr ? state->check : 0;
             if (IsCheckable(Kind(hwnd))) {
                 SetCheck(hwnd, static_cast<USHORT>(SHORT1FROMMP(mp1) > 2 ? 1 : SHORT1FROMMP(mp1)));
@@ -456,10 +456,13 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case BM_QUERYCHECKINDEX:
             return MRFROMSHORT(0);
         case BM_QUERYHILITE:
-            return reinterpret_cast<MRESULT>(
-                StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite ? TRUE : FALSE);
+            return reinterpret_cast<MRESULT>(ControlStateOf<ButtonState>(hwnd) != nullptr &&
+                                                     ControlStateOf<ButtonState>(hwnd)->hilite
+                                                 ? TRUE
+                                                 : FALSE);
         case BM_SETHILITE: {
-            const bool before = StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite;
+            const bool before = ControlStateOf<ButtonState>(hwnd) != nullptr &&
+                                ControlStateOf<ButtonState>(hwnd)->hilite;
             SetHilite(hwnd, SHORT1FROMMP(mp1) != 0);
             return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
         }
@@ -480,7 +483,7 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             // The control data is the button's state as BTNCDATA.
             auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
             MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
-            ButtonState* state = StateOf(hwnd);
+            ButtonState* state = ControlStateOf<ButtonState>(hwnd);
             if (params != nullptr && state != nullptr) {
                 if (params->fsStatus & WPM_CBCTLDATA) {
                     params->cbCtlData = sizeof(BTNCDATA);
@@ -503,7 +506,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return WinDefWindowProc(hwnd, msg, mp1, mp2);
             }
             if (flags & KC_KEYUP) {
-                if (StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite) {
+                if (ControlStateOf<ButtonState>(hwnd) != nullptr &&
+                    ControlStateOf<ButtonState>(hwnd)->hilite) {
                     SetHilite(hwnd, false);
                     Click(hwnd, false);
                 }
@@ -515,7 +519,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_BUTTON1DOWN:
             return Button1Down(hwnd, mp1, mp2);
         case WM_MOUSEMOVE:
-            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->tracking) {
+            if (ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+                state != nullptr && state->tracking) {
                 SetHilite(hwnd, PointerInside(hwnd, mp1));
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);  // the pointer, through the owner

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/controls/clipboard.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
@@ -36,10 +37,6 @@ struct EntryState {
     std::size_t pressedAt = 0;
     LONG scroll = 0;  // pels of text scrolled out on the left
 };
-
-EntryState* StateOf(HWND hwnd) {
-    return static_cast<EntryState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 bool IsReadOnly(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_READONLY) != 0;
@@ -185,7 +182,7 @@ bool HandleVirtualKey(HWND hwnd, EntryState& s, USHORT flags, USHORT vk) {
 }
 
 MRESULT HandleChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     const USHORT flags = SHORT1FROMMP(mp1);
     const USHORT ch = SHORT1FROMMP(mp2);
     const USHORT vk = SHORT2FROMMP(mp2);
@@ -370,7 +367,7 @@ void PaintEntryField(HWND hwnd, EntryState& s) {
 }
 
 MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     if (s == nullptr || params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
         return nullptr;
     }
@@ -385,7 +382,7 @@ MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
 }
 
 MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     if (s == nullptr || params == nullptr) {
         return nullptr;
     }
@@ -412,7 +409,7 @@ MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
 }  // namespace
 
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     switch (msg) {
         case WM_CREATE: {
             auto state = std::make_unique<EntryState>();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
@@ -21,10 +22,6 @@ struct FrameData {
     SWP restore{};  // the place to restore a maximized frame to
     bool maximizedBeforeMinimize = false;
 };
-
-FrameData* DataOf(HWND hwnd) {
-    return static_cast<FrameData*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 // The border around everything, by the frame's style.
 LONG BorderWidth(HWND hwnd) {
@@ -203,7 +200,7 @@ void ShowRestoreButton(HWND hwnd, bool restore) {
 // fills the work area, and its place before is kept; restored from maximized it goes back
 // there; restored from minimized it becomes again what it was before, maximized perhaps.
 void AdjustPosition(HWND hwnd, SWP& next) {
-    FrameData* data = DataOf(hwnd);
+    FrameData* data = ControlStateOf<FrameData>(hwnd);
     SWP now{};
     if (data == nullptr || !WinQueryWindowPos(hwnd, &now)) {
         return;
@@ -294,7 +291,7 @@ MRESULT SetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT SetIcon(HWND hwnd, HPOINTER icon) {
-    FrameData* data = DataOf(hwnd);
+    FrameData* data = ControlStateOf<FrameData>(hwnd);
     if (data == nullptr) {
         return nullptr;
     }
@@ -328,7 +325,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             CreateFrameControls(hwnd, static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1)));
             return nullptr;
         case WM_DESTROY:
-            delete DataOf(hwnd);
+            delete ControlStateOf<FrameData>(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
         case WM_ADJUSTWINDOWPOS:
@@ -352,7 +349,9 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SETICON:
             return SetIcon(hwnd, LONGFROMMP(mp1));
         case WM_QUERYICON:
-            return DataOf(hwnd) != nullptr ? MRFROMLONG(DataOf(hwnd)->icon) : nullptr;
+            return ControlStateOf<FrameData>(hwnd) != nullptr
+                       ? MRFROMLONG(ControlStateOf<FrameData>(hwnd)->icon)
+                       : nullptr;
         case WM_PAINT:
             PaintFrame(hwnd);
             return nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
@@ -25,10 +26,6 @@ struct ListState {
     long top = 0;
     long cursor = 0;
 };
-
-ListState* StateOf(HWND hwnd) {
-    return static_cast<ListState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 MRESULT Short(SHORT value) {
     return MRFROMSHORT(static_cast<USHORT>(value));
@@ -250,7 +247,7 @@ bool ClickScrollBar(HWND hwnd, ListState& s, MPARAM mp1) {
 }  // namespace
 
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    ListState* s = StateOf(hwnd);
+    ListState* s = ControlStateOf<ListState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

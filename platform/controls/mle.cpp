@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/controls/clipboard.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialogs.h"
@@ -32,10 +33,6 @@ struct MleState {
     std::string undoText;
     std::size_t firstLine = 0;  // the line at the top of the window
 };
-
-MleState* StateOf(HWND hwnd) {
-    return static_cast<MleState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 // The text as lines on the screen: each line's first character and the one after its last
 // (the line end itself, or the blank a wrap happened at, belongs to no line).
@@ -376,7 +373,7 @@ MRESULT HandleChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
 }  // namespace
 
 MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    MleState* s = StateOf(hwnd);
+    MleState* s = ControlStateOf<MleState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -1,6 +1,7 @@
 // The scroll bar: a position within a range; keys and clicks ask the owner to scroll.
 #include <algorithm>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
@@ -14,10 +15,6 @@ struct ScrollState {
     SHORT last = 0;
     bool dragging = false;  // the thumb held with button 1
 };
-
-ScrollState* StateOf(HWND hwnd) {
-    return static_cast<ScrollState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 bool IsVertical(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & SBS_VERT) != 0;
@@ -79,7 +76,7 @@ SHORT PositionAt(HWND hwnd, const ScrollState& s, MPARAM mp1) {
 }  // namespace
 
 MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    ScrollState* s = StateOf(hwnd);
+    ScrollState* s = ControlStateOf<ScrollState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

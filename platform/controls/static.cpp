@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/controls/control_state.h"
 #include "platform/controls/controls.h"
 #include "platform/controls/paint.h"
 #include "platform/dialogs/dialog_units.h"
@@ -19,10 +20,6 @@ namespace {
 struct StaticState {
     LHANDLE image = 0;  // the bitmap or pointer an icon or bitmap static shows
 };
-
-StaticState* StateOf(HWND hwnd) {
-    return static_cast<StaticState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 ULONG Kind(HWND hwnd) {
     return WinQueryWindowULong(hwnd, QWL_STYLE) & SS_KINDMASK;
@@ -47,7 +44,7 @@ LHANDLE LoadImage(ULONG kind, const char* text) {
 // The size a static of this kind and text needs: the image's, or the text's in the dialog font.
 bool ContentSize(HWND hwnd, LONG& cx, LONG& cy) {
     const ULONG kind = Kind(hwnd);
-    const StaticState* state = StateOf(hwnd);
+    const StaticState* state = ControlStateOf<StaticState>(hwnd);
     if ((kind == SS_ICON || kind == SS_SYSICON) && state != nullptr && state->image != 0) {
         cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
         cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
@@ -121,7 +118,7 @@ void PaintStatic(HWND hwnd) {
     const RECTL& rect = paint.rect();
     const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
-    StaticState* state = StateOf(hwnd);
+    StaticState* state = ControlStateOf<StaticState>(hwnd);
     switch (style & SS_KINDMASK) {
         case SS_TEXT:
             Fill(hps, rect, Background(hwnd));
@@ -218,18 +215,20 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         }
         case WM_DESTROY:
-            delete StateOf(hwnd);
+            delete ControlStateOf<StaticState>(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
         case SM_SETHANDLE:
-            if (StaticState* state = StateOf(hwnd)) {
+            if (StaticState* state = ControlStateOf<StaticState>(hwnd)) {
                 state->image = LONGFROMMP(mp1);
                 WinInvalidateRect(hwnd, nullptr, FALSE);
                 return reinterpret_cast<MRESULT>(TRUE);
             }
             return nullptr;
         case SM_QUERYHANDLE:
-            return MRFROMLONG(StateOf(hwnd) != nullptr ? StateOf(hwnd)->image : 0);
+            return MRFROMLONG(ControlStateOf<StaticState>(hwnd) != nullptr
+                                  ? ControlStateOf<StaticState>(hwnd)->image
+                                  : 0);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);
         case WM_HITTEST:
