@@ -267,159 +267,218 @@ void DescribeWindow(GuiWindow* record, HWND hwnd) {
     GuiSendMsg(hwnd, WM_GUIGETWINDOW, nullptr, record);
 }
 
+namespace {
+
+// The class's procedure answers what the framework leaves; a platform window has none.
+MRESULT Pass(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return pfnDefault != nullptr ? pfnDefault(hwnd, msg, mp1, mp2) : nullptr;
+}
+
+// The data area starts with the place the window was created at, and no pointer.
+MRESULT OnCreate(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const LONG area = DataArea(hwnd);
+    if (area >= 0) {
+        SWP swp{};
+        WinQueryWindowPos(hwnd, &swp);
+        WinSetWindowUShort(hwnd, area + GUIDATA_X, static_cast<USHORT>(swp.x));
+        WinSetWindowUShort(hwnd, area + GUIDATA_Y, static_cast<USHORT>(swp.y));
+        WinSetWindowUShort(hwnd, area + GUIDATA_CX, static_cast<USHORT>(swp.cx));
+        WinSetWindowUShort(hwnd, area + GUIDATA_CY, static_cast<USHORT>(swp.cy));
+        WinSetWindowPtr(hwnd, area + GUIDATA_POINTER, nullptr);
+    }
+    return Pass(pfnDefault, hwnd, WM_CREATE, mp1, mp2);
+}
+
+// The window's use of its pointer ends with it.
+MRESULT OnDestroy(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (GuiImage* image = PointerSlot(hwnd)) {
+        WinSetWindowPtr(hwnd, DataArea(hwnd) + GUIDATA_POINTER, nullptr);
+        delete image;
+    }
+    return Pass(pfnDefault, hwnd, WM_DESTROY, mp1, mp2);
+}
+
+// The window's own pointer covers its controls; otherwise an enabled control's.
+MRESULT OnControlPointer(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (const HPOINTER own = PointerOf(hwnd)) {
+        return MRFROMLONG(own);
+    }
+    const HWND child = WinWindowFromID(hwnd, Low(mp1));
+    if (child != 0 && WinIsWindowEnabled(child)) {
+        if (const GuiImage* image = PointerSlot(child); image != nullptr && image->Handle()) {
+            return MRFROMLONG(image->Handle());
+        }
+    }
+    return Pass(pfnDefault, hwnd, WM_CONTROLPOINTER, mp1, mp2);
+}
+
+// A parent's pointer wins over its children's; a disabled window never shows its own.
+MRESULT OnMouseMove(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    HWND deciding = WinQueryWindow(hwnd, QW_PARENT);
+    if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_CLIENT) {
+        deciding = WinQueryWindow(deciding, QW_PARENT);
+    }
+    if (const HPOINTER pointer = PointerOf(deciding)) {
+        SetPointerIfInside(hwnd, pointer);
+        return MRFROMSHORT(TRUE);
+    }
+    if (WinIsWindowEnabled(hwnd)) {
+        if (const HPOINTER pointer = PointerOf(hwnd)) {
+            SetPointerIfInside(hwnd, pointer);
+            return MRFROMSHORT(TRUE);
+        }
+    }
+    return Pass(pfnDefault, hwnd, WM_MOUSEMOVE, mp1, mp2);
+}
+
+MRESULT OnGetWindow(PFNWP pfnDefault, HWND hwnd, MPARAM mp2) {
+    auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2));
+    if (record != nullptr) {
+        record->lId = WinQueryWindowUShort(hwnd, QWS_ID);
+        record->hwnd = record->hwndClient = hwnd;
+        record->hwndParent = WinQueryWindow(hwnd, QW_PARENT);
+        record->pfnWndProc = pfnDefault;
+        std::memcpy(record->szType, "Unknown", 8);
+    }
+    return nullptr;
+}
+
+MRESULT OnGetProperty(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (High(mp1) > GUIP_POINTER) {
+        return nullptr;  // a class's own numbers; none here
+    }
+    return GetProperty(pfnDefault, hwnd, mp1, mp2);
+}
+
+MRESULT OnSetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (High(mp1) > GUIP_POINTER) {
+        return nullptr;
+    }
+    return SetProperty(hwnd, mp1, mp2);
+}
+
+}  // namespace
+
 MRESULT GuiFrameworkProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto pass = [&] { return pfnDefault != nullptr ? pfnDefault(hwnd, msg, mp1, mp2) : nullptr; };
     switch (msg) {
-        case WM_CREATE: {
-            const LONG area = DataArea(hwnd);
-            if (area >= 0) {
-                SWP swp{};
-                WinQueryWindowPos(hwnd, &swp);
-                WinSetWindowUShort(hwnd, area + GUIDATA_X, static_cast<USHORT>(swp.x));
-                WinSetWindowUShort(hwnd, area + GUIDATA_Y, static_cast<USHORT>(swp.y));
-                WinSetWindowUShort(hwnd, area + GUIDATA_CX, static_cast<USHORT>(swp.cx));
-                WinSetWindowUShort(hwnd, area + GUIDATA_CY, static_cast<USHORT>(swp.cy));
-                WinSetWindowPtr(hwnd, area + GUIDATA_POINTER, nullptr);
-            }
-            return pass();
-        }
+        case WM_CREATE:
+            return OnCreate(pfnDefault, hwnd, mp1, mp2);
         case WM_DESTROY:
-            // The window's use of its pointer ends with it.
-            if (GuiImage* image = PointerSlot(hwnd)) {
-                WinSetWindowPtr(hwnd, DataArea(hwnd) + GUIDATA_POINTER, nullptr);
-                delete image;
-            }
-            return pass();
-        case WM_CONTROLPOINTER: {
-            // The window's own pointer covers its controls; otherwise an enabled control's.
-            if (const HPOINTER own = PointerOf(hwnd)) {
-                return MRFROMLONG(own);
-            }
-            const HWND child = WinWindowFromID(hwnd, Low(mp1));
-            if (child != 0 && WinIsWindowEnabled(child)) {
-                if (const GuiImage* image = PointerSlot(child);
-                    image != nullptr && image->Handle()) {
-                    return MRFROMLONG(image->Handle());
-                }
-            }
-            return pass();
-        }
-        case WM_MOUSEMOVE: {
-            // A parent's pointer wins over its children's; a disabled window never shows its own.
-            HWND deciding = WinQueryWindow(hwnd, QW_PARENT);
-            if (WinQueryWindowUShort(hwnd, QWS_ID) == FID_CLIENT) {
-                deciding = WinQueryWindow(deciding, QW_PARENT);
-            }
-            if (const HPOINTER pointer = PointerOf(deciding)) {
-                SetPointerIfInside(hwnd, pointer);
-                return MRFROMSHORT(TRUE);
-            }
-            if (WinIsWindowEnabled(hwnd)) {
-                if (const HPOINTER pointer = PointerOf(hwnd)) {
-                    SetPointerIfInside(hwnd, pointer);
-                    return MRFROMSHORT(TRUE);
-                }
-            }
-            return pass();
-        }
+            return OnDestroy(pfnDefault, hwnd, mp1, mp2);
+        case WM_CONTROLPOINTER:
+            return OnControlPointer(pfnDefault, hwnd, mp1, mp2);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(pfnDefault, hwnd, mp1, mp2);
         case WM_GUIDATAINDEX:
             return MRFROMLONG(GuiDataIndexReply(0));
-        case WM_GUIGETWINDOW: {
-            auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2));
-            if (record != nullptr) {
-                record->lId = WinQueryWindowUShort(hwnd, QWS_ID);
-                record->hwnd = record->hwndClient = hwnd;
-                record->hwndParent = WinQueryWindow(hwnd, QW_PARENT);
-                record->pfnWndProc = pfnDefault;
-                std::memcpy(record->szType, "Unknown", 8);
-            }
-            return nullptr;
-        }
+        case WM_GUIGETWINDOW:
+            return OnGetWindow(pfnDefault, hwnd, mp2);
         case WM_GUIGETPROPERTY:
-            if (High(mp1) > GUIP_POINTER) {
-                return nullptr;  // a class's own numbers; none here
-            }
-            return GetProperty(pfnDefault, hwnd, mp1, mp2);
+            return OnGetProperty(pfnDefault, hwnd, mp1, mp2);
         case WM_GUISETPROPERTY:
-            if (High(mp1) > GUIP_POINTER) {
-                return nullptr;
-            }
-            return SetProperty(hwnd, mp1, mp2);
+            return OnSetProperty(hwnd, mp1, mp2);
         default:
-            return pass();
+            return Pass(pfnDefault, hwnd, msg, mp1, mp2);
     }
 }
+
+namespace {
+
+// Focus memory: the focus leaves with the window and comes back with it.
+MRESULT OnActivate(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    HWND restore = 0;
+    {
+        pevrold::gui::LockGuard lock(pevrold::gui::RegistryLock());
+        if (GuiHandleNode* node = FindByWindow(hwnd)) {
+            if (Low(mp1) == 0) {
+                node->hwndFocus = WinQueryFocus(HWND_DESKTOP);
+            } else {
+                restore = node->hwndFocus;
+            }
+        }
+    }
+    if (restore != 0) {
+        WinSetFocus(HWND_DESKTOP, restore);
+    }
+    return GuiFrameworkProc(pfnDefault, hwnd, WM_ACTIVATE, mp1, mp2);
+}
+
+// On a dialog's border the platform shows its sizing pointers.
+MRESULT OnFrameMouseMove(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (pfnDefault == WinDefDlgProc) {
+        POINTL at{static_cast<SHORT>(Low(mp1)), static_cast<SHORT>(High(mp1))};
+        RECTL client{};
+        WinQueryWindowRect(hwnd, &client);
+        WinCalcFrameRect(hwnd, &client, TRUE);
+        if (!WinPtInRect(WinQueryAnchorBlock(hwnd), &client, &at)) {
+            return WinDefDlgProc(hwnd, WM_MOUSEMOVE, mp1, mp2);
+        }
+    }
+    return GuiFrameworkProc(pfnDefault, hwnd, WM_MOUSEMOVE, mp1, mp2);
+}
+
+// A framework window keeps its pointer in its frame data rather than in a data area.
+MRESULT OnGetFrameProperty(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (High(mp1) == GUIP_POINTER) {
+        GuiFrameData* data = FrameDataOf(hwnd);
+        return MRFROMP(data != nullptr ? data->pPointer : nullptr);
+    }
+    return GuiFrameworkProc(pfnDefault, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+}
+
+// A window given a new parent: the parent's children, it among them, clip one another.
+void ClipSiblings(HWND hwnd) {
+    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    if (parent != 0 && parent != WinQueryDesktopWindow(0, 0)) {
+        for (HWND child : ChildWindows(parent)) {
+            const ULONG style = WinQueryWindowULong(child, QWL_STYLE);
+            WinSetWindowULong(child, QWL_STYLE, (style | WS_CLIPSIBLINGS) & ~WS_PARENTCLIP);
+        }
+    }
+}
+
+void SetFramePointer(HWND hwnd, MPARAM mp2) {
+    GuiFrameData* data = FrameDataOf(hwnd);
+    if (data == nullptr) {
+        return;
+    }
+    data->pPointer = ReplaceImage(data->pPointer, static_cast<const GuiImage*>(PVOIDFROMMP(mp2)));
+    if (data->pPointer != nullptr) {
+        SetPointerIfInside(hwnd, data->pPointer->Handle());
+    }
+}
+
+MRESULT OnSetFrameProperty(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (High(mp1) == GUIP_PARENT) {
+        GuiFrameworkProc(pfnDefault, hwnd, WM_GUISETPROPERTY, mp1, mp2);
+        ClipSiblings(hwnd);
+        return nullptr;
+    }
+    if (High(mp1) == GUIP_POINTER) {
+        SetFramePointer(hwnd, mp2);
+        return nullptr;
+    }
+    return GuiFrameworkProc(pfnDefault, hwnd, WM_GUISETPROPERTY, mp1, mp2);
+}
+
+}  // namespace
 
 MRESULT GuiDefWindowProc(PFNWP pfnDefault, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
             return nullptr;
-        case WM_ACTIVATE: {
-            // Focus memory: the focus leaves with the window and comes back with it.
-            HWND restore = 0;
-            {
-                pevrold::gui::LockGuard lock(pevrold::gui::RegistryLock());
-                if (GuiHandleNode* node = FindByWindow(hwnd)) {
-                    if (Low(mp1) == 0) {
-                        node->hwndFocus = WinQueryFocus(HWND_DESKTOP);
-                    } else {
-                        restore = node->hwndFocus;
-                    }
-                }
-            }
-            if (restore != 0) {
-                WinSetFocus(HWND_DESKTOP, restore);
-            }
-            return GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
-        }
+        case WM_ACTIVATE:
+            return OnActivate(pfnDefault, hwnd, mp1, mp2);
         case WM_INITDLG:
             return MRFROMSHORT(TRUE);  // the framework gives the first focus itself
         case WM_MOUSEMOVE:
-            if (pfnDefault == WinDefDlgProc) {
-                // On the dialog's border the platform shows its sizing pointers.
-                POINTL at{static_cast<SHORT>(Low(mp1)), static_cast<SHORT>(High(mp1))};
-                RECTL client{};
-                WinQueryWindowRect(hwnd, &client);
-                WinCalcFrameRect(hwnd, &client, TRUE);
-                if (!WinPtInRect(WinQueryAnchorBlock(hwnd), &client, &at)) {
-                    return WinDefDlgProc(hwnd, msg, mp1, mp2);
-                }
-            }
-            return GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
+            return OnFrameMouseMove(pfnDefault, hwnd, mp1, mp2);
         case WM_GUIDATAINDEX:
             return MRFROMLONG(GuiDataIndexReply(kGuiNoDataArea));
         case WM_GUIGETPROPERTY:
-            if (High(mp1) == GUIP_POINTER) {
-                GuiFrameData* data = FrameDataOf(hwnd);
-                return MRFROMP(data != nullptr ? data->pPointer : nullptr);
-            }
-            return GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
+            return OnGetFrameProperty(pfnDefault, hwnd, mp1, mp2);
         case WM_GUISETPROPERTY:
-            if (High(mp1) == GUIP_PARENT) {
-                GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
-                const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-                if (parent != 0 && parent != WinQueryDesktopWindow(0, 0)) {
-                    for (HWND child : ChildWindows(parent)) {
-                        const ULONG style = WinQueryWindowULong(child, QWL_STYLE);
-                        WinSetWindowULong(child, QWL_STYLE,
-                                          (style | WS_CLIPSIBLINGS) & ~WS_PARENTCLIP);
-                    }
-                }
-                return nullptr;
-            }
-            if (High(mp1) == GUIP_POINTER) {
-                GuiFrameData* data = FrameDataOf(hwnd);
-                if (data == nullptr) {
-                    return nullptr;
-                }
-                data->pPointer =
-                    ReplaceImage(data->pPointer, static_cast<const GuiImage*>(PVOIDFROMMP(mp2)));
-                if (data->pPointer != nullptr) {
-                    SetPointerIfInside(hwnd, data->pPointer->Handle());
-                }
-                return nullptr;
-            }
-            return GuiFrameworkProc(pfnDefault, hwnd, msg, mp1, mp2);
+            return OnSetFrameProperty(pfnDefault, hwnd, mp1, mp2);
         case WM_GUIQUERYQUIT:
             return MRFROMLONG(1);
         default:

@@ -137,6 +137,70 @@ BOOL RegisterGuiButton(HAB hab) {
     return Register(hab, gButton);
 }
 
+namespace {
+
+// A bitmap or icon button names its image in its text: after the first character, a resource
+// number of the owner's module. The image goes to the button in its control data; one that loads
+// takes the place of the text.
+MRESULT OnButtonCreate(HWND hwnd, MPARAM mp2) {
+    RefreshBase(gButton);
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    CREATESTRUCT copy = create != nullptr ? *create : CREATESTRUCT{};
+    BTNCDATA data{10, 0, 0, 0};
+    copy.pCtlData = &data;
+    bool cleared = false;
+    if ((copy.flStyle & (BS_ICON | BS_BITMAP)) && copy.pszText != nullptr &&
+        copy.pszText[0] != '\0') {
+        const HMODULE module = OwnerModule(copy.hwndOwner);
+        const auto id = static_cast<ULONG>(std::strtol(copy.pszText + 1, nullptr, 10));
+        const LHANDLE image = (copy.flStyle & BS_ICON) ? WinLoadPointer(HWND_DESKTOP, module, id)
+                                                       : LoadBitmapFrom(module, id);
+        if (image != 0) {
+            copy.pszText = "";
+            cleared = true;
+        }
+        data.hImage = image;
+    }
+    MRESULT reply = Pass(gButton, hwnd, WM_CREATE, &data, &copy);
+    if (cleared) {
+        WinSetWindowText(hwnd, "");  // the button shows only its image
+    }
+    WinPostMsg(hwnd, WM_GUITHREADENDED, nullptr, nullptr);
+    return reply;
+}
+
+MRESULT OnButtonThreadEnded(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    DefaultBackground(hwnd);
+    return Pass(gButton, hwnd, WM_GUITHREADENDED, mp1, mp2);
+}
+
+// GUIP_VALUE: the check state; GUIP_VALUE3: whether the button is the default.
+MRESULT OnButtonGetProperty(HWND hwnd, ULONG style, MPARAM mp1, MPARAM mp2) {
+    switch (Property(mp1)) {
+        case GUIP_VALUE:
+            return WinSendMsg(hwnd, BM_QUERYCHECK, nullptr, nullptr);
+        case GUIP_VALUE3:
+            return MRFROMSHORT((style & BS_DEFAULT) ? 1 : 0);
+        default:
+            return Pass(gButton, hwnd, WM_GUIGETPROPERTY, mp1, mp2);
+    }
+}
+
+MRESULT OnButtonSetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    switch (Property(mp1)) {
+        case GUIP_VALUE:
+            WinSendMsg(hwnd, BM_SETCHECK, MPFROMSHORT(SHORT1FROMMP(mp2)), nullptr);
+            return nullptr;
+        case GUIP_VALUE3:
+            WinSendMsg(hwnd, BM_SETDEFAULT, MPFROMSHORT(SHORT1FROMMP(mp2)), nullptr);
+            return nullptr;
+        default:
+            return Pass(gButton, hwnd, WM_GUISETPROPERTY, mp1, mp2);
+    }
+}
+
+}  // namespace
+
 MRESULT GuiButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     static const char* const kTypes[] = {"Push Button",      "Checkbox",     "Checkbox",
                                          "Radio Button",     "Radio Button", "3-State Checkbox",
@@ -147,62 +211,17 @@ MRESULT GuiButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return reply;
     }
     switch (msg) {
-        case WM_CREATE: {
-            RefreshBase(gButton);
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            CREATESTRUCT copy = create != nullptr ? *create : CREATESTRUCT{};
-            BTNCDATA data{10, 0, 0, 0};
-            copy.pCtlData = &data;
-            bool cleared = false;
-            if ((copy.flStyle & (BS_ICON | BS_BITMAP)) && copy.pszText != nullptr &&
-                copy.pszText[0] != '\0') {
-                const HMODULE module = OwnerModule(copy.hwndOwner);
-                const auto id = static_cast<ULONG>(std::strtol(copy.pszText + 1, nullptr, 10));
-                const LHANDLE image = (copy.flStyle & BS_ICON)
-                                          ? WinLoadPointer(HWND_DESKTOP, module, id)
-                                          : LoadBitmapFrom(module, id);
-                if (image != 0) {
-                    copy.pszText = "";
-                    cleared = true;
-                }
-                data.hImage = image;
-            }
-            reply = Pass(gButton, hwnd, msg, &data, &copy);
-            if (cleared) {
-                WinSetWindowText(hwnd, "");  // the button shows only its image
-            }
-            WinPostMsg(hwnd, WM_GUITHREADENDED, nullptr, nullptr);
-            return reply;
-        }
+        case WM_CREATE:
+            return OnButtonCreate(hwnd, mp2);
         case WM_GUITHREADENDED:
-            DefaultBackground(hwnd);
-            return Pass(gButton, hwnd, msg, mp1, mp2);
+            return OnButtonThreadEnded(hwnd, mp1, mp2);
         case WM_GUIGETPROPERTY:
-            switch (Property(mp1)) {
-                case GUIP_VALUE:
-                    return WinSendMsg(hwnd, BM_QUERYCHECK, nullptr, nullptr);
-                case GUIP_VALUE3:
-                    return MRFROMSHORT((style & BS_DEFAULT) ? 1 : 0);
-                default:
-                    break;
-            }
-            break;
+            return OnButtonGetProperty(hwnd, style, mp1, mp2);
         case WM_GUISETPROPERTY:
-            switch (Property(mp1)) {
-                case GUIP_VALUE:
-                    WinSendMsg(hwnd, BM_SETCHECK, MPFROMSHORT(SHORT1FROMMP(mp2)), nullptr);
-                    return nullptr;
-                case GUIP_VALUE3:
-                    WinSendMsg(hwnd, BM_SETDEFAULT, MPFROMSHORT(SHORT1FROMMP(mp2)), nullptr);
-                    return nullptr;
-                default:
-                    break;
-            }
-            break;
+            return OnButtonSetProperty(hwnd, mp1, mp2);
         default:
-            break;
+            return Pass(gButton, hwnd, msg, mp1, mp2);
     }
-    return Pass(gButton, hwnd, msg, mp1, mp2);
 }
 
 MRESULT GuiStaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

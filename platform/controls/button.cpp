@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/objects.h"
 #include "platform/gpi/raster.h"
@@ -33,10 +34,6 @@ struct ButtonState {
     bool ownsImage = false;  // loaded from the "#id" text, deleted with the button
 };
 
-ButtonState* StateOf(HWND hwnd) {
-    return static_cast<ButtonState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
-
 ULONG Kind(HWND hwnd) {
     return WinQueryWindowULong(hwnd, QWL_STYLE) & BS_PRIMARYSTYLES;
 }
@@ -52,7 +49,7 @@ bool IsCheckable(ULONG kind) {
 }
 
 void SetCheck(HWND hwnd, USHORT check) {
-    if (ButtonState* state = StateOf(hwnd)) {
+    if (ButtonState* state = ControlStateOf<ButtonState>(hwnd)) {
         if (state->check != check) {
             state->check = check;
             WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -97,7 +94,7 @@ void UncheckGroup(HWND hwnd) {
 void Click(HWND hwnd, bool byPointer) {
     const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     const ULONG kind = style & BS_PRIMARYSTYLES;
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr) {
         return;
     }
@@ -131,7 +128,7 @@ void Click(HWND hwnd, bool byPointer) {
 }
 
 void SetHilite(HWND hwnd, bool on) {
-    if (ButtonState* state = StateOf(hwnd)) {
+    if (ButtonState* state = ControlStateOf<ButtonState>(hwnd)) {
         if (state->hilite != on) {
             state->hilite = on;
             WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -239,7 +236,7 @@ void PaintButton(HWND hwnd) {
     PaintScope paint(hwnd);
     const HPS hps = paint.hps();
     const RECTL& rect = paint.rect();
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr) {
         return;
     }
@@ -356,7 +353,7 @@ void StopRepeat(HWND hwnd) {
 
 // A repeat is due: the command again, if the pointer is still on the button.
 void Repeat(HWND hwnd) {
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !state->tracking || !WinIsWindowEnabled(hwnd)) {
         StopRepeat(hwnd);
         return;
@@ -371,9 +368,9 @@ void Repeat(HWND hwnd) {
     StartRepeat(hwnd, kRepeatMs);
 }
 
-MRESULT Button1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT OnButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);  // activates the window around it
-    ButtonState* state = StateOf(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !WinIsWindowEnabled(hwnd)) {
         return reinterpret_cast<MRESULT>(TRUE);
     }
@@ -391,8 +388,8 @@ MRESULT Button1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return reinterpret_cast<MRESULT>(TRUE);
 }
 
-MRESULT Button1Up(HWND hwnd, MPARAM mp1) {
-    ButtonState* state = StateOf(hwnd);
+MRESULT OnButton1Up(HWND hwnd, MPARAM mp1) {
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
     if (state == nullptr || !state->tracking) {
         return reinterpret_cast<MRESULT>(TRUE);
     }
@@ -407,132 +404,195 @@ MRESULT Button1Up(HWND hwnd, MPARAM mp1) {
     return reinterpret_cast<MRESULT>(TRUE);
 }
 
+MRESULT OnCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto state = std::make_unique<ButtonState>();
+    if (const auto* data = static_cast<const BTNCDATA*>(PVOIDFROMMP(mp1))) {
+        state->check = data->fsCheckState;
+        state->hilite = data->fsHiliteState != 0;
+        state->image = data->hImage;
+    }
+    WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (create != nullptr && (create->flStyle & BS_AUTOSIZE) &&
+        (create->cx <= 0 || create->cy <= 0)) {
+        const SIZEL size = FittingSize(hwnd, create->flStyle);
+        WinSetWindowPos(hwnd, 0, 0, 0, size.cx, size.cy, SWP_SIZE | SWP_NOADJUST);
+    }
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd) {
+    StopRepeat(hwnd);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+    if (state != nullptr && state->ownsImage) {
+        if (WinQueryWindowULong(hwnd, QWL_STYLE) & BS_ICON) {
+            WinDestroyPointer(state->image);
+        } else {
+            GpiDeleteBitmap(state->image);
+        }
+    }
+    delete state;
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+MRESULT OnClick(HWND hwnd, MPARAM mp1) {
+    Click(hwnd, SHORT1FROMMP(mp1) != 0);
+    return nullptr;
+}
+
+MRESULT OnQueryCheck(HWND hwnd) {
+    const ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+    return MRFROMSHORT(state != nullptr ? state->check : 0);
+}
+
+// Answers the check state before.
+MRESULT OnSetCheck(HWND hwnd, MPARAM mp1) {
+    const ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+    const USHORT previous = state != nullptr ? state->check : 0;
+    if (IsCheckable(Kind(hwnd))) {
+        SetCheck(hwnd, static_cast<USHORT>(SHORT1FROMMP(mp1) > 2 ? 1 : SHORT1FROMMP(mp1)));
+    }
+    return MRFROMSHORT(previous);
+}
+
+bool IsHilited(HWND hwnd) {
+    const ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+    return state != nullptr && state->hilite;
+}
+
+MRESULT OnQueryHilite(HWND hwnd) {
+    return reinterpret_cast<MRESULT>(IsHilited(hwnd) ? TRUE : FALSE);
+}
+
+// Answers whether the button was highlighted before.
+MRESULT OnSetHilite(HWND hwnd, MPARAM mp1) {
+    const bool before = IsHilited(hwnd);
+    SetHilite(hwnd, SHORT1FROMMP(mp1) != 0);
+    return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+}
+
+MRESULT OnSetDefault(HWND hwnd, MPARAM mp1) {
+    if (!IsPush(Kind(hwnd))) {
+        return nullptr;
+    }
+    SetStyleBits(hwnd, BS_DEFAULT, SHORT1FROMMP(mp1) != 0);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnMatchMnemonic(HWND hwnd, MPARAM mp1) {
+    return reinterpret_cast<MRESULT>(MatchesMnemonic(hwnd, SHORT1FROMMP(mp1)) ? TRUE : FALSE);
+}
+
+// The control data is the button's state as BTNCDATA.
+MRESULT OnQueryWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+    MRESULT result = WinDefWindowProc(hwnd, WM_QUERYWINDOWPARAMS, mp1, mp2);
+    ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+    if (params != nullptr && state != nullptr) {
+        if (params->fsStatus & WPM_CBCTLDATA) {
+            params->cbCtlData = sizeof(BTNCDATA);
+        }
+        if ((params->fsStatus & WPM_CTLDATA) && params->pCtlData != nullptr &&
+            params->cbCtlData >= sizeof(BTNCDATA)) {
+            const BTNCDATA data{sizeof(BTNCDATA), state->check, static_cast<USHORT>(state->hilite),
+                                state->image};
+            std::memcpy(params->pCtlData, &data, sizeof data);
+        }
+    }
+    return result;
+}
+
+// Space presses the button: down highlights, up clicks.
+MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const bool space = ((flags & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_SPACE) ||
+                       ((flags & KC_CHAR) && SHORT1FROMMP(mp2) == ' ');
+    if (!space || (flags & (KC_CTRL | KC_ALT)) != 0) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    if (flags & KC_KEYUP) {
+        if (IsHilited(hwnd)) {
+            SetHilite(hwnd, false);
+            Click(hwnd, false);
+        }
+    } else {
+        SetHilite(hwnd, true);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (ButtonState* state = ControlStateOf<ButtonState>(hwnd);
+        state != nullptr && state->tracking) {
+        SetHilite(hwnd, PointerInside(hwnd, mp1));
+    }
+    return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);  // the pointer, through the owner
+}
+
+MRESULT OnTimer(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (SHORT1FROMMP(mp1) == kRepeatTimer) {
+        Repeat(hwnd);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, WM_TIMER, mp1, mp2);
+}
+
+// Enabled or disabled, focused or not: the button looks different.
+MRESULT Repaint(HWND hwnd) {
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    PaintButton(hwnd);
+    return nullptr;
+}
+
 }  // namespace
 
 MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            auto state = std::make_unique<ButtonState>();
-            if (const auto* data = static_cast<const BTNCDATA*>(PVOIDFROMMP(mp1))) {
-                state->check = data->fsCheckState;
-                state->hilite = data->fsHiliteState != 0;
-                state->image = data->hImage;
-            }
-            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            if (create != nullptr && (create->flStyle & BS_AUTOSIZE) &&
-                (create->cx <= 0 || create->cy <= 0)) {
-                const SIZEL size = FittingSize(hwnd, create->flStyle);
-                WinSetWindowPos(hwnd, 0, 0, 0, size.cx, size.cy, SWP_SIZE | SWP_NOADJUST);
-            }
-            return nullptr;
-        }
+        case WM_CREATE:
+            return OnCreate(hwnd, mp1, mp2);
         case WM_DESTROY:
-            StopRepeat(hwnd);
-            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->ownsImage) {
-                if (WinQueryWindowULong(hwnd, QWL_STYLE) & BS_ICON) {
-                    WinDestroyPointer(state->image);
-                } else {
-                    GpiDeleteBitmap(state->image);
-                }
-            }
-            delete StateOf(hwnd);
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd);
         case BM_CLICK:
-            Click(hwnd, SHORT1FROMMP(mp1) != 0);
-            return nullptr;
+            return OnClick(hwnd, mp1);
         case BM_QUERYCHECK:
-            return MRFROMSHORT(StateOf(hwnd) != nullptr ? StateOf(hwnd)->check : 0);
-        case BM_SETCHECK: {
-            ButtonState* state = StateOf(hwnd);
-            const USHORT previous = state != nullptr ? state->check : 0;
-            if (IsCheckable(Kind(hwnd))) {
-                SetCheck(hwnd, static_cast<USHORT>(SHORT1FROMMP(mp1) > 2 ? 1 : SHORT1FROMMP(mp1)));
-            }
-            return MRFROMSHORT(previous);
-        }
+            return OnQueryCheck(hwnd);
+        case BM_SETCHECK:
+            return OnSetCheck(hwnd, mp1);
         case BM_QUERYCHECKINDEX:
             return MRFROMSHORT(0);
         case BM_QUERYHILITE:
-            return reinterpret_cast<MRESULT>(
-                StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite ? TRUE : FALSE);
-        case BM_SETHILITE: {
-            const bool before = StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite;
-            SetHilite(hwnd, SHORT1FROMMP(mp1) != 0);
-            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
-        }
-        case BM_SETDEFAULT: {
-            if (!IsPush(Kind(hwnd))) {
-                return nullptr;
-            }
-            SetStyleBits(hwnd, BS_DEFAULT, SHORT1FROMMP(mp1) != 0);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnQueryHilite(hwnd);
+        case BM_SETHILITE:
+            return OnSetHilite(hwnd, mp1);
+        case BM_SETDEFAULT:
+            return OnSetDefault(hwnd, mp1);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DialogCode(hwnd));
         case WM_MATCHMNEMONIC:
-            return reinterpret_cast<MRESULT>(MatchesMnemonic(hwnd, SHORT1FROMMP(mp1)) ? TRUE
-                                                                                      : FALSE);
-        case WM_QUERYWINDOWPARAMS: {
-            // The control data is the button's state as BTNCDATA.
-            auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
-            MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
-            ButtonState* state = StateOf(hwnd);
-            if (params != nullptr && state != nullptr) {
-                if (params->fsStatus & WPM_CBCTLDATA) {
-                    params->cbCtlData = sizeof(BTNCDATA);
-                }
-                if ((params->fsStatus & WPM_CTLDATA) && params->pCtlData != nullptr &&
-                    params->cbCtlData >= sizeof(BTNCDATA)) {
-                    const BTNCDATA data{sizeof(BTNCDATA), state->check,
-                                        static_cast<USHORT>(state->hilite), state->image};
-                    std::memcpy(params->pCtlData, &data, sizeof data);
-                }
-            }
-            return result;
-        }
-        case WM_CHAR: {
-            // Space presses the button: down highlights, up clicks.
-            const USHORT flags = SHORT1FROMMP(mp1);
-            const bool space = ((flags & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) == VK_SPACE) ||
-                               ((flags & KC_CHAR) && SHORT1FROMMP(mp2) == ' ');
-            if (!space || (flags & (KC_CTRL | KC_ALT)) != 0) {
-                return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            }
-            if (flags & KC_KEYUP) {
-                if (StateOf(hwnd) != nullptr && StateOf(hwnd)->hilite) {
-                    SetHilite(hwnd, false);
-                    Click(hwnd, false);
-                }
-            } else {
-                SetHilite(hwnd, true);
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnMatchMnemonic(hwnd, mp1);
+        case WM_QUERYWINDOWPARAMS:
+            return OnQueryWindowParams(hwnd, mp1, mp2);
+        case WM_CHAR:
+            return OnChar(hwnd, mp1, mp2);
         case WM_BUTTON1DOWN:
-            return Button1Down(hwnd, mp1, mp2);
+            return OnButton1Down(hwnd, mp1, mp2);
         case WM_MOUSEMOVE:
-            if (ButtonState* state = StateOf(hwnd); state != nullptr && state->tracking) {
-                SetHilite(hwnd, PointerInside(hwnd, mp1));
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);  // the pointer, through the owner
+            return OnMouseMove(hwnd, mp1, mp2);
         case WM_BUTTON1UP:
-            return Button1Up(hwnd, mp1);
+            return OnButton1Up(hwnd, mp1);
         case WM_TIMER:
-            if (SHORT1FROMMP(mp1) == kRepeatTimer) {
-                Repeat(hwnd);
-                return nullptr;
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnTimer(hwnd, mp1, mp2);
         case WM_ENABLE:
         case WM_SETFOCUS:
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return Repaint(hwnd);
         case WM_PAINT:
-            PaintButton(hwnd);
-            return nullptr;
+            return OnPaint(hwnd);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -98,6 +98,83 @@ void TakeSelection(HWND hwnd) {
     WinSetWindowText(Edit(hwnd), text);
 }
 
+// The parts: the entry field and the list box, which starts hidden unless the box is CBS_SIMPLE.
+MRESULT OnCreate(HWND hwnd, MPARAM mp2) {
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    const ULONG style = create != nullptr ? create->flStyle : 0;
+    const ULONG editStyle =
+        WS_VISIBLE | ES_AUTOSCROLL | ES_MARGIN | ((style & CBS_DROPDOWNLIST) ? ES_READONLY : 0);
+    WinCreateWindow(hwnd, WC_ENTRYFIELD, create != nullptr ? create->pszText : "", editStyle, 0, 0,
+                    0, 0, hwnd, HWND_TOP, CBID_EDIT, nullptr, nullptr);
+    WinCreateWindow(hwnd, WC_LISTBOX, "", (style & CBS_SIMPLE) ? WS_VISIBLE : 0, 0, 0, 0, 0, hwnd,
+                    HWND_BOTTOM, CBID_LIST, nullptr, nullptr);
+    return nullptr;
+}
+
+MRESULT OnSize(HWND hwnd) {
+    Layout(hwnd);
+    return nullptr;
+}
+
+// The parts report to the box, the box to its owner.
+MRESULT OnControl(HWND hwnd, MPARAM mp1) {
+    if (SHORT1FROMMP(mp1) == CBID_EDIT && SHORT2FROMMP(mp1) == EN_CHANGE) {
+        NotifyOwner(hwnd, CBN_EFCHANGE);
+    } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_SELECT) {
+        TakeSelection(hwnd);
+        NotifyOwner(hwnd, CBN_LBSELECT);
+    } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_ENTER) {
+        ShowList(hwnd, false);
+        NotifyOwner(hwnd, CBN_ENTER);
+    }
+    return nullptr;
+}
+
+// Keys the entry field leaves: Alt+Down shows the list, Up and Down move in it.
+MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    const USHORT vk = SHORT2FROMMP(mp2);
+    if ((flags & (KC_KEYUP | KC_VIRTUALKEY)) == KC_VIRTUALKEY) {
+        if (vk == VK_DOWN && (flags & KC_ALT)) {
+            ShowList(hwnd, true);
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        if (vk == VK_UP || vk == VK_DOWN) {
+            return WinSendMsg(List(hwnd), WM_CHAR, mp1, mp2);
+        }
+    }
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+MRESULT OnSetFocus(HWND hwnd, MPARAM mp2) {
+    if (SHORT1FROMMP(mp2)) {
+        WinSetFocus(HWND_DESKTOP, Edit(hwnd));
+    }
+    return nullptr;
+}
+
+MRESULT OnShowList(HWND hwnd, MPARAM mp1) {
+    ShowList(hwnd, SHORT1FROMMP(mp1) != 0);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    PaintComboBox(hwnd);
+    return nullptr;
+}
+
+// The button shows or hides the list.
+MRESULT OnButton1Down(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    const RECTL button = ButtonRect(hwnd);
+    POINTL at{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+    if (WinPtInRect(0, const_cast<RECTL*>(&button), &at)) {
+        WinSetFocus(HWND_DESKTOP, Edit(hwnd));
+        ShowList(hwnd, !WinIsWindowVisible(List(hwnd)));
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
 }  // namespace
 
 MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -105,59 +182,21 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinSendMsg(List(hwnd), msg, mp1, mp2);
     }
     switch (msg) {
-        case WM_CREATE: {
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            const ULONG style = create != nullptr ? create->flStyle : 0;
-            const ULONG editStyle = WS_VISIBLE | ES_AUTOSCROLL | ES_MARGIN |
-                                    ((style & CBS_DROPDOWNLIST) ? ES_READONLY : 0);
-            WinCreateWindow(hwnd, WC_ENTRYFIELD, create != nullptr ? create->pszText : "",
-                            editStyle, 0, 0, 0, 0, hwnd, HWND_TOP, CBID_EDIT, nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_LISTBOX, "", (style & CBS_SIMPLE) ? WS_VISIBLE : 0, 0, 0, 0, 0,
-                            hwnd, HWND_BOTTOM, CBID_LIST, nullptr, nullptr);
-            return nullptr;
-        }
+        case WM_CREATE:
+            return OnCreate(hwnd, mp2);
         case WM_SIZE:
-            Layout(hwnd);
-            return nullptr;
+            return OnSize(hwnd);
         case WM_SETWINDOWPARAMS:
         case WM_QUERYWINDOWPARAMS:
-            // The combination box's text is its entry field's.
-            return WinSendMsg(Edit(hwnd), msg, mp1, mp2);
+            return WinSendMsg(Edit(hwnd), msg, mp1, mp2);  // the box's text is its entry field's
         case WM_CONTROL:
-            // The parts report to the box, the box to its owner.
-            if (SHORT1FROMMP(mp1) == CBID_EDIT && SHORT2FROMMP(mp1) == EN_CHANGE) {
-                NotifyOwner(hwnd, CBN_EFCHANGE);
-            } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_SELECT) {
-                TakeSelection(hwnd);
-                NotifyOwner(hwnd, CBN_LBSELECT);
-            } else if (SHORT1FROMMP(mp1) == CBID_LIST && SHORT2FROMMP(mp1) == LN_ENTER) {
-                ShowList(hwnd, false);
-                NotifyOwner(hwnd, CBN_ENTER);
-            }
-            return nullptr;
-        case WM_CHAR: {
-            // Keys the entry field leaves: Alt+Down shows the list, Up and Down move in it.
-            const USHORT flags = SHORT1FROMMP(mp1);
-            const USHORT vk = SHORT2FROMMP(mp2);
-            if ((flags & (KC_KEYUP | KC_VIRTUALKEY)) == KC_VIRTUALKEY) {
-                if (vk == VK_DOWN && (flags & KC_ALT)) {
-                    ShowList(hwnd, true);
-                    return reinterpret_cast<MRESULT>(TRUE);
-                }
-                if (vk == VK_UP || vk == VK_DOWN) {
-                    return WinSendMsg(List(hwnd), msg, mp1, mp2);
-                }
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
+            return OnControl(hwnd, mp1);
+        case WM_CHAR:
+            return OnChar(hwnd, mp1, mp2);
         case WM_SETFOCUS:
-            if (SHORT1FROMMP(mp2)) {
-                WinSetFocus(HWND_DESKTOP, Edit(hwnd));
-            }
-            return nullptr;
+            return OnSetFocus(hwnd, mp2);
         case CBM_SHOWLIST:
-            ShowList(hwnd, SHORT1FROMMP(mp1) != 0);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnShowList(hwnd, mp1);
         case CBM_ISLISTSHOWING:
             return reinterpret_cast<MRESULT>(WinIsWindowVisible(List(hwnd)));
         case CBM_HILITE:
@@ -165,19 +204,9 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
         case WM_PAINT:
-            PaintComboBox(hwnd);
-            return nullptr;
-        case WM_BUTTON1DOWN: {
-            // The button shows or hides the list.
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            const RECTL button = ButtonRect(hwnd);
-            POINTL at{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
-            if (WinPtInRect(0, const_cast<RECTL*>(&button), &at)) {
-                WinSetFocus(HWND_DESKTOP, Edit(hwnd));
-                ShowList(hwnd, !WinIsWindowVisible(List(hwnd)));
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnPaint(hwnd);
+        case WM_BUTTON1DOWN:
+            return OnButton1Down(hwnd, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -9,6 +9,7 @@
 
 #include "platform/controls/clipboard.h"
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/dos/dos.h"
 #include "platform/gpi/gpi.h"
@@ -35,10 +36,6 @@ struct EntryState {
     std::size_t pressedAt = 0;
     LONG scroll = 0;  // pels of text scrolled out on the left
 };
-
-EntryState* StateOf(HWND hwnd) {
-    return static_cast<EntryState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 bool IsReadOnly(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_READONLY) != 0;
@@ -183,8 +180,8 @@ bool HandleVirtualKey(HWND hwnd, EntryState& s, USHORT flags, USHORT vk) {
     return true;
 }
 
-MRESULT HandleChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    EntryState* s = StateOf(hwnd);
+MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     const USHORT flags = SHORT1FROMMP(mp1);
     const USHORT ch = SHORT1FROMMP(mp2);
     const USHORT vk = SHORT2FROMMP(mp2);
@@ -369,7 +366,7 @@ void PaintEntryField(HWND hwnd, EntryState& s) {
 }
 
 MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     if (s == nullptr || params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
         return nullptr;
     }
@@ -384,7 +381,7 @@ MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
 }
 
 MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     if (s == nullptr || params == nullptr) {
         return nullptr;
     }
@@ -408,36 +405,164 @@ MRESULT QueryParams(HWND hwnd, WNDPARAMS* params) {
     return reinterpret_cast<MRESULT>(TRUE);
 }
 
+MRESULT OnCreate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto state = std::make_unique<EntryState>();
+    if (const auto* data = static_cast<const ENTRYFDATA*>(PVOIDFROMMP(mp1))) {
+        state->limit = data->cchEditLimit;
+    }
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (create != nullptr && create->pszText != nullptr) {
+        state->text = std::string(create->pszText).substr(0, state->limit);
+    }
+    WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+    if (create != nullptr && (create->flStyle & ES_MARGIN) && create->cx > 0 && create->cy > 0) {
+        // The margin lies around the rectangle the field was given, which stays all text: a
+        // field made for three digits shows three digits.
+        const LONG margin = DialogUnitsToPelsX(2);
+        WinSetWindowPos(hwnd, 0, create->x - margin, create->y - margin, create->cx + 2 * margin,
+                        create->cy + 2 * margin, SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+    }
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd, EntryState* s) {
+    delete s;
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+MRESULT OnSetFocus(HWND hwnd, EntryState* s, MPARAM mp2) {
+    if (s != nullptr && SHORT1FROMMP(mp2)) {
+        // Taking the focus from the keyboard selects the whole text, as dialogs do.
+        Select(*s, 0, s->text.size());
+    }
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
+    return nullptr;
+}
+
+MRESULT OnQuerySel(const EntryState* s) {
+    return s != nullptr ? MRFROM2SHORT(static_cast<USHORT>(SelectionStart(*s)),
+                                       static_cast<USHORT>(SelectionEnd(*s)))
+                        : nullptr;
+}
+
+MRESULT OnSetSel(HWND hwnd, EntryState* s, MPARAM mp1) {
+    if (s != nullptr) {
+        Select(*s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return nullptr;
+}
+
+MRESULT OnSetTextLimit(HWND hwnd, EntryState* s, MPARAM mp1) {
+    if (s != nullptr) {
+        s->limit = SHORT1FROMMP(mp1);
+        if (s->text.size() > s->limit) {
+            s->text.resize(s->limit);
+            Select(*s, s->anchor, s->caret);
+            NotifyOwner(hwnd, EN_CHANGE);
+        }
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return nullptr;
+}
+
+// Answers whether the text changed since the last time it was asked.
+MRESULT OnQueryChanged(EntryState* s) {
+    const bool changed = s != nullptr && s->changed;
+    if (s != nullptr) {
+        s->changed = false;
+    }
+    return reinterpret_cast<MRESULT>(changed ? TRUE : FALSE);
+}
+
+// EM_CUT, EM_COPY, EM_CLEAR and EM_PASTE, on the selection.
+MRESULT OnClipboard(HWND hwnd, EntryState* s, ULONG msg) {
+    if (s == nullptr) {
+        return nullptr;
+    }
+    if (msg == EM_COPY) {
+        Copy(*s);
+    } else if (msg == EM_CUT) {
+        Cut(hwnd, *s);
+    } else if (msg == EM_PASTE) {
+        Paste(hwnd, *s);
+    } else if (!IsReadOnly(hwnd)) {
+        ReplaceSelection(hwnd, *s, "");
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnSetReadOnly(HWND hwnd, MPARAM mp1) {
+    return reinterpret_cast<MRESULT>(
+        SetStyleBits(hwnd, ES_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
+}
+
+// Answers whether the field was in insert mode before.
+MRESULT OnSetInsertMode(EntryState* s, MPARAM mp1) {
+    const bool before = s != nullptr && s->insertMode;
+    if (s != nullptr) {
+        s->insertMode = SHORT1FROMMP(mp1) != 0;
+    }
+    return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+}
+
+MRESULT OnButton1Down(HWND hwnd, EntryState* s, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    if (s != nullptr && WinIsWindowEnabled(hwnd)) {
+        Press(hwnd, *s, mp1);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnMouseMove(HWND hwnd, EntryState* s, MPARAM mp1) {
+    if (s != nullptr && s->selecting) {
+        Drag(hwnd, *s, mp1);
+    }
+    // The text pointer, unless the owner chooses another.
+    const HPOINTER text = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    const HPOINTER chosen =
+        owner != 0 ? LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                           MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                           MPFROMLONG(text)))
+                   : text;
+    WinSetPointer(HWND_DESKTOP, chosen != 0 ? chosen : text);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnButton1Up(EntryState* s) {
+    if (s != nullptr && s->selecting) {
+        s->selecting = false;
+        WinSetCapture(HWND_DESKTOP, 0);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnEnable(HWND hwnd) {
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd, EntryState* s, MPARAM mp1, MPARAM mp2) {
+    if (s != nullptr) {
+        PaintEntryField(hwnd, *s);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, WM_PAINT, mp1, mp2);
+}
+
 }  // namespace
 
 MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    EntryState* s = StateOf(hwnd);
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
     switch (msg) {
-        case WM_CREATE: {
-            auto state = std::make_unique<EntryState>();
-            if (const auto* data = static_cast<const ENTRYFDATA*>(PVOIDFROMMP(mp1))) {
-                state->limit = data->cchEditLimit;
-            }
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            if (create != nullptr && create->pszText != nullptr) {
-                state->text = std::string(create->pszText).substr(0, state->limit);
-            }
-            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
-            if (create != nullptr && (create->flStyle & ES_MARGIN) && create->cx > 0 &&
-                create->cy > 0) {
-                // The margin lies around the rectangle the field was given, which stays all
-                // text: a field made for three digits shows three digits.
-                const LONG margin = DialogUnitsToPelsX(2);
-                WinSetWindowPos(hwnd, 0, create->x - margin, create->y - margin,
-                                create->cx + 2 * margin, create->cy + 2 * margin,
-                                SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
-            }
-            return nullptr;
-        }
+        case WM_CREATE:
+            return OnCreate(hwnd, mp1, mp2);
         case WM_DESTROY:
-            delete s;
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd, s);
         case WM_SETWINDOWPARAMS:
             return SetParams(hwnd, static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1)));
         case WM_QUERYWINDOWPARAMS:
@@ -445,109 +570,38 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
         case WM_CHAR:
-            return HandleChar(hwnd, mp1, mp2);
+            return OnChar(hwnd, mp1, mp2);
         case WM_SETFOCUS:
-            if (s != nullptr && SHORT1FROMMP(mp2)) {
-                // Taking the focus from the keyboard selects the whole text, as dialogs do.
-                Select(*s, 0, s->text.size());
-            }
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? EN_SETFOCUS : EN_KILLFOCUS);
-            return nullptr;
+            return OnSetFocus(hwnd, s, mp2);
         case EM_QUERYSEL:
-            return s != nullptr ? MRFROM2SHORT(static_cast<USHORT>(SelectionStart(*s)),
-                                               static_cast<USHORT>(SelectionEnd(*s)))
-                                : nullptr;
+            return OnQuerySel(s);
         case EM_SETSEL:
-            if (s != nullptr) {
-                Select(*s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-                WinInvalidateRect(hwnd, nullptr, FALSE);
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return nullptr;
+            return OnSetSel(hwnd, s, mp1);
         case EM_SETTEXTLIMIT:
-            if (s != nullptr) {
-                s->limit = SHORT1FROMMP(mp1);
-                if (s->text.size() > s->limit) {
-                    s->text.resize(s->limit);
-                    Select(*s, s->anchor, s->caret);
-                    NotifyOwner(hwnd, EN_CHANGE);
-                }
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return nullptr;
-        case EM_QUERYCHANGED: {
-            const bool changed = s != nullptr && s->changed;
-            if (s != nullptr) {
-                s->changed = false;
-            }
-            return reinterpret_cast<MRESULT>(changed ? TRUE : FALSE);
-        }
+            return OnSetTextLimit(hwnd, s, mp1);
+        case EM_QUERYCHANGED:
+            return OnQueryChanged(s);
         case EM_CUT:
         case EM_COPY:
         case EM_CLEAR:
         case EM_PASTE:
-            if (s == nullptr) {
-                return nullptr;
-            }
-            if (msg == EM_COPY) {
-                Copy(*s);
-            } else if (msg == EM_CUT) {
-                Cut(hwnd, *s);
-            } else if (msg == EM_PASTE) {
-                Paste(hwnd, *s);
-            } else if (!IsReadOnly(hwnd)) {
-                ReplaceSelection(hwnd, *s, "");
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnClipboard(hwnd, s, msg);
         case EM_QUERYREADONLY:
             return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
         case EM_SETREADONLY:
-            return reinterpret_cast<MRESULT>(
-                SetStyleBits(hwnd, ES_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
-        case EM_SETINSERTMODE: {
-            const bool before = s != nullptr && s->insertMode;
-            if (s != nullptr) {
-                s->insertMode = SHORT1FROMMP(mp1) != 0;
-            }
-            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
-        }
+            return OnSetReadOnly(hwnd, mp1);
+        case EM_SETINSERTMODE:
+            return OnSetInsertMode(s, mp1);
         case WM_BUTTON1DOWN:
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            if (s != nullptr && WinIsWindowEnabled(hwnd)) {
-                Press(hwnd, *s, mp1);
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        case WM_MOUSEMOVE: {
-            if (s != nullptr && s->selecting) {
-                Drag(hwnd, *s, mp1);
-            }
-            // The text pointer, unless the owner chooses another.
-            const HPOINTER text = WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE);
-            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-            const HPOINTER chosen =
-                owner != 0 ? LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
-                                                   MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-                                                   MPFROMLONG(text)))
-                           : text;
-            WinSetPointer(HWND_DESKTOP, chosen != 0 ? chosen : text);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnButton1Down(hwnd, s, mp1, mp2);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(hwnd, s, mp1);
         case WM_BUTTON1UP:
-            if (s != nullptr && s->selecting) {
-                s->selecting = false;
-                WinSetCapture(HWND_DESKTOP, 0);
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnButton1Up(s);
         case WM_ENABLE:
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnEnable(hwnd);
         case WM_PAINT:
-            if (s != nullptr) {
-                PaintEntryField(hwnd, *s);
-                return nullptr;
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnPaint(hwnd, s, mp1, mp2);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
@@ -20,10 +21,6 @@ struct FrameData {
     SWP restore{};  // the place to restore a maximized frame to
     bool maximizedBeforeMinimize = false;
 };
-
-FrameData* DataOf(HWND hwnd) {
-    return static_cast<FrameData*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 // The border around everything, by the frame's style.
 LONG BorderWidth(HWND hwnd) {
@@ -202,7 +199,7 @@ void ShowRestoreButton(HWND hwnd, bool restore) {
 // fills the work area, and its place before is kept; restored from maximized it goes back
 // there; restored from minimized it becomes again what it was before, maximized perhaps.
 void AdjustPosition(HWND hwnd, SWP& next) {
-    FrameData* data = DataOf(hwnd);
+    FrameData* data = ControlStateOf<FrameData>(hwnd);
     SWP now{};
     if (data == nullptr || !WinQueryWindowPos(hwnd, &now)) {
         return;
@@ -282,7 +279,7 @@ void SystemCommand(HWND hwnd, USHORT command) {
 }
 
 // The title bar shows the frame's text.
-MRESULT SetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+MRESULT OnSetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     MRESULT result = WinDefWindowProc(hwnd, WM_SETWINDOWPARAMS, mp1, mp2);
     const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
     const HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
@@ -292,8 +289,8 @@ MRESULT SetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return result;
 }
 
-MRESULT SetIcon(HWND hwnd, HPOINTER icon) {
-    FrameData* data = DataOf(hwnd);
+MRESULT OnSetIcon(HWND hwnd, HPOINTER icon) {
+    FrameData* data = ControlStateOf<FrameData>(hwnd);
     if (data == nullptr) {
         return nullptr;
     }
@@ -319,58 +316,100 @@ MRESULT ToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
+    CreateFrameControls(hwnd, static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1)));
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd) {
+    delete ControlStateOf<FrameData>(hwnd);
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+MRESULT OnAdjustWindowPos(HWND hwnd, MPARAM mp1) {
+    if (auto* next = static_cast<SWP*>(PVOIDFROMMP(mp1))) {
+        AdjustPosition(hwnd, *next);
+    }
+    return nullptr;
+}
+
+MRESULT OnWindowPosChanged(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (const auto* changed = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+        changed != nullptr && (changed->fl & (SWP_MAXIMIZE | SWP_RESTORE))) {
+        ShowRestoreButton(hwnd, (changed->fl & SWP_MAXIMIZE) != 0);
+    }
+    return WinDefWindowProc(hwnd, WM_WINDOWPOSCHANGED, mp1, mp2);
+}
+
+MRESULT OnFormat(HWND hwnd) {
+    Format(hwnd);
+    return nullptr;
+}
+
+MRESULT OnQueryIcon(HWND hwnd) {
+    const FrameData* data = ControlStateOf<FrameData>(hwnd);
+    return data != nullptr ? MRFROMLONG(data->icon) : nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    PaintFrame(hwnd);
+    return nullptr;
+}
+
+MRESULT OnChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (IsCloseKey(mp1, mp2)) {
+        WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                   MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+// The client learns of its frame's activation too.
+MRESULT OnActivate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
+        WinSendMsg(client, WM_ACTIVATE, mp1, mp2);
+    }
+    WinInvalidateRect(hwnd, nullptr, TRUE);
+    return nullptr;
+}
+
+MRESULT OnSysCommand(HWND hwnd, MPARAM mp1) {
+    SystemCommand(hwnd, SHORT1FROMMP(mp1));
+    return nullptr;
+}
+
 }  // namespace
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
-            CreateFrameControls(hwnd, static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1)));
-            return nullptr;
+            return OnCreate(hwnd, mp1);
         case WM_DESTROY:
-            delete DataOf(hwnd);
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd);
         case WM_ADJUSTWINDOWPOS:
-            if (auto* next = static_cast<SWP*>(PVOIDFROMMP(mp1))) {
-                AdjustPosition(hwnd, *next);
-            }
-            return nullptr;
+            return OnAdjustWindowPos(hwnd, mp1);
         case WM_WINDOWPOSCHANGED:
-            if (const auto* changed = static_cast<const SWP*>(PVOIDFROMMP(mp1));
-                changed != nullptr && (changed->fl & (SWP_MAXIMIZE | SWP_RESTORE))) {
-                ShowRestoreButton(hwnd, (changed->fl & SWP_MAXIMIZE) != 0);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnWindowPosChanged(hwnd, mp1, mp2);
         case WM_SIZE:
         case WM_UPDATEFRAME:
         case WM_FORMATFRAME:
-            Format(hwnd);
-            return nullptr;
+            return OnFormat(hwnd);
         case WM_SETWINDOWPARAMS:
-            return SetWindowParams(hwnd, mp1, mp2);
+            return OnSetWindowParams(hwnd, mp1, mp2);
         case WM_SETICON:
-            return SetIcon(hwnd, LONGFROMMP(mp1));
+            return OnSetIcon(hwnd, LONGFROMMP(mp1));
         case WM_QUERYICON:
-            return DataOf(hwnd) != nullptr ? MRFROMLONG(DataOf(hwnd)->icon) : nullptr;
+            return OnQueryIcon(hwnd);
         case WM_PAINT:
-            PaintFrame(hwnd);
-            return nullptr;
+            return OnPaint(hwnd);
         case WM_CHAR:
-            if (IsCloseKey(mp1, mp2)) {
-                WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
-                           MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnChar(hwnd, mp1, mp2);
         case WM_QUERYFRAMECTLCOUNT:
             return MRFROMLONG(FrameControlCount(hwnd));
         case WM_ACTIVATE:
-            // The client learns of its frame's activation too.
-            if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
-                WinSendMsg(client, msg, mp1, mp2);
-            }
-            WinInvalidateRect(hwnd, nullptr, TRUE);
-            return nullptr;
+            return OnActivate(hwnd, mp1, mp2);
         case WM_COMMAND:
         case WM_HELP:
         case WM_INITMENU:
@@ -379,8 +418,7 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CLOSE:
             return ToClient(hwnd, msg, mp1, mp2);
         case WM_SYSCOMMAND:
-            SystemCommand(hwnd, SHORT1FROMMP(mp1));
-            return nullptr;
+            return OnSysCommand(hwnd, mp1);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/dialog_units.h"
 #include "platform/wm/wm.h"
@@ -25,10 +26,6 @@ struct ListState {
     long top = 0;
     long cursor = 0;
 };
-
-ListState* StateOf(HWND hwnd) {
-    return static_cast<ListState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 MRESULT Short(SHORT value) {
     return MRFROMSHORT(static_cast<USHORT>(value));
@@ -247,144 +244,204 @@ bool ClickScrollBar(HWND hwnd, ListState& s, MPARAM mp1) {
     return true;
 }
 
+MRESULT OnCreate(HWND hwnd) {
+    WinSetWindowPtr(hwnd, kControlDataIndex, new ListState());
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd, ListState* s) {
+    delete s;
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+// Answers the count of items left.
+MRESULT OnDeleteItem(HWND hwnd, ListState& s, SHORT index) {
+    if (!Valid(s, index)) {
+        return Short(LIT_ERROR);
+    }
+    s.items.erase(s.items.begin() + index);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return MRFROMSHORT(static_cast<USHORT>(s.items.size()));
+}
+
+MRESULT OnDeleteAll(HWND hwnd, ListState& s) {
+    s.items.clear();
+    s.top = 0;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnSelectItem(HWND hwnd, ListState& s, SHORT index, MPARAM mp2) {
+    return reinterpret_cast<MRESULT>(Select(hwnd, s, index, SHORT1FROMMP(mp2) != 0) ? TRUE : FALSE);
+}
+
+MRESULT OnSetItemText(HWND hwnd, ListState& s, SHORT index, MPARAM mp2) {
+    if (!Valid(s, index) || PVOIDFROMMP(mp2) == nullptr) {
+        return reinterpret_cast<MRESULT>(FALSE);
+    }
+    s.items[static_cast<std::size_t>(index)].text = static_cast<const char*>(PVOIDFROMMP(mp2));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnQueryItemTextLength(const ListState& s, SHORT index) {
+    return Valid(s, index) ? MRFROMSHORT(static_cast<USHORT>(
+                                 s.items[static_cast<std::size_t>(index)].text.size()))
+                           : Short(LIT_ERROR);
+}
+
+// mp1: the index and the buffer's size (with the terminator); mp2: the buffer.
+MRESULT OnQueryItemText(const ListState& s, SHORT index, MPARAM mp1, MPARAM mp2) {
+    const USHORT size = SHORT2FROMMP(mp1);
+    auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+    if (!Valid(s, index) || buffer == nullptr || size == 0) {
+        return MRFROMSHORT(0);
+    }
+    const std::string& text = s.items[static_cast<std::size_t>(index)].text;
+    const std::size_t length = std::min<std::size_t>(text.size(), size - 1u);
+    text.copy(buffer, length);
+    buffer[length] = '\0';
+    return MRFROMSHORT(static_cast<USHORT>(length));
+}
+
+MRESULT OnSetItemHandle(ListState& s, SHORT index, MPARAM mp2) {
+    if (!Valid(s, index)) {
+        return reinterpret_cast<MRESULT>(FALSE);
+    }
+    s.items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnQueryItemHandle(const ListState& s, SHORT index) {
+    return MRFROMLONG(Valid(s, index) ? s.items[static_cast<std::size_t>(index)].handle : 0);
+}
+
+MRESULT OnSearchString(const ListState& s, MPARAM mp1, MPARAM mp2) {
+    return Short(Search(s, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)),
+                        static_cast<const char*>(PVOIDFROMMP(mp2))));
+}
+
+MRESULT OnSetTopIndex(HWND hwnd, ListState& s, SHORT index) {
+    if (!Valid(s, index)) {
+        return reinterpret_cast<MRESULT>(FALSE);
+    }
+    s.top = index;
+    NotifyOwner(hwnd, LN_SCROLL);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// Up, Down, Home and End move the selection; Enter tells the owner.
+MRESULT OnChar(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    if ((flags & KC_KEYUP) || (flags & KC_VIRTUALKEY) == 0 || s.items.empty()) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    const long last = static_cast<long>(s.items.size()) - 1;
+    long to = s.cursor;
+    switch (SHORT2FROMMP(mp2)) {
+        case VK_UP:
+            to = std::max(0L, s.cursor - 1);
+            break;
+        case VK_DOWN:
+            to = std::min(last, s.cursor + 1);
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = last;
+            break;
+        case VK_ENTER:
+        case VK_NEWLINE:
+            NotifyOwner(hwnd, LN_ENTER);
+            return reinterpret_cast<MRESULT>(TRUE);
+        default:
+            return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    Select(hwnd, s, to, true);
+    ShowCursor(hwnd, s);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnButton1Down(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    if (ClickScrollBar(hwnd, s, mp1)) {
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    const long at = ItemAt(hwnd, s, mp1);
+    if (at != LIT_NONE) {
+        const bool select =
+            !MultipleSelection(hwnd) || !s.items[static_cast<std::size_t>(at)].selected;
+        Select(hwnd, s, at, select);
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnSetFocus(HWND hwnd, MPARAM mp2) {
+    NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd, ListState& s) {
+    PaintListBox(hwnd, s);
+    return nullptr;
+}
+
 }  // namespace
 
 MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    ListState* s = StateOf(hwnd);
+    ListState* s = ControlStateOf<ListState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     const SHORT index = static_cast<SHORT>(SHORT1FROMMP(mp1));
     switch (msg) {
         case WM_CREATE:
-            WinSetWindowPtr(hwnd, kControlDataIndex, new ListState());
-            return nullptr;
+            return OnCreate(hwnd);
         case WM_DESTROY:
-            delete s;
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd, s);
         case LM_QUERYITEMCOUNT:
             return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
         case LM_INSERTITEM:
             return Insert(hwnd, *s, index, static_cast<const char*>(PVOIDFROMMP(mp2)));
         case LM_DELETEITEM:
-            if (!Valid(*s, index)) {
-                return Short(LIT_ERROR);
-            }
-            s->items.erase(s->items.begin() + index);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return MRFROMSHORT(static_cast<USHORT>(s->items.size()));
+            return OnDeleteItem(hwnd, *s, index);
         case LM_DELETEALL:
-            s->items.clear();
-            s->top = 0;
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnDeleteAll(hwnd, *s);
         case LM_SELECTITEM:
-            return reinterpret_cast<MRESULT>(
-                Select(hwnd, *s, index, SHORT1FROMMP(mp2) != 0) ? TRUE : FALSE);
+            return OnSelectItem(hwnd, *s, index, mp2);
         case LM_QUERYSELECTION:
             return Short(NextSelected(*s, index));
         case LM_SETITEMTEXT:
-            if (!Valid(*s, index) || PVOIDFROMMP(mp2) == nullptr) {
-                return reinterpret_cast<MRESULT>(FALSE);
-            }
-            s->items[static_cast<std::size_t>(index)].text =
-                static_cast<const char*>(PVOIDFROMMP(mp2));
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnSetItemText(hwnd, *s, index, mp2);
         case LM_QUERYITEMTEXTLENGTH:
-            return Valid(*s, index) ? MRFROMSHORT(static_cast<USHORT>(
-                                          s->items[static_cast<std::size_t>(index)].text.size()))
-                                    : Short(LIT_ERROR);
-        case LM_QUERYITEMTEXT: {
-            // mp1: the index and the buffer's size (with the terminator); mp2: the buffer.
-            const USHORT size = SHORT2FROMMP(mp1);
-            auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
-            if (!Valid(*s, index) || buffer == nullptr || size == 0) {
-                return MRFROMSHORT(0);
-            }
-            const std::string& text = s->items[static_cast<std::size_t>(index)].text;
-            const std::size_t length = std::min<std::size_t>(text.size(), size - 1u);
-            text.copy(buffer, length);
-            buffer[length] = '\0';
-            return MRFROMSHORT(static_cast<USHORT>(length));
-        }
+            return OnQueryItemTextLength(*s, index);
+        case LM_QUERYITEMTEXT:
+            return OnQueryItemText(*s, index, mp1, mp2);
         case LM_SETITEMHANDLE:
-            if (!Valid(*s, index)) {
-                return reinterpret_cast<MRESULT>(FALSE);
-            }
-            s->items[static_cast<std::size_t>(index)].handle = LONGFROMMP(mp2);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnSetItemHandle(*s, index, mp2);
         case LM_QUERYITEMHANDLE:
-            return MRFROMLONG(Valid(*s, index) ? s->items[static_cast<std::size_t>(index)].handle
-                                               : 0);
+            return OnQueryItemHandle(*s, index);
         case LM_SEARCHSTRING:
-            return Short(Search(*s, SHORT1FROMMP(mp1), static_cast<SHORT>(SHORT2FROMMP(mp1)),
-                                static_cast<const char*>(PVOIDFROMMP(mp2))));
+            return OnSearchString(*s, mp1, mp2);
         case LM_QUERYTOPINDEX:
             return s->items.empty() ? Short(LIT_NONE) : MRFROMSHORT(static_cast<USHORT>(s->top));
         case LM_SETTOPINDEX:
-            if (!Valid(*s, index)) {
-                return reinterpret_cast<MRESULT>(FALSE);
-            }
-            s->top = index;
-            NotifyOwner(hwnd, LN_SCROLL);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnSetTopIndex(hwnd, *s, index);
         case LM_SETITEMHEIGHT:
             return reinterpret_cast<MRESULT>(TRUE);
-        case WM_CHAR: {
-            const USHORT flags = SHORT1FROMMP(mp1);
-            if ((flags & KC_KEYUP) || (flags & KC_VIRTUALKEY) == 0 || s->items.empty()) {
-                return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            }
-            const long last = static_cast<long>(s->items.size()) - 1;
-            long to = s->cursor;
-            switch (SHORT2FROMMP(mp2)) {
-                case VK_UP:
-                    to = std::max(0L, s->cursor - 1);
-                    break;
-                case VK_DOWN:
-                    to = std::min(last, s->cursor + 1);
-                    break;
-                case VK_HOME:
-                    to = 0;
-                    break;
-                case VK_END:
-                    to = last;
-                    break;
-                case VK_ENTER:
-                case VK_NEWLINE:
-                    NotifyOwner(hwnd, LN_ENTER);
-                    return reinterpret_cast<MRESULT>(TRUE);
-                default:
-                    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            }
-            Select(hwnd, *s, to, true);
-            ShowCursor(hwnd, *s);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        case WM_BUTTON1DOWN: {
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            WinSetFocus(HWND_DESKTOP, hwnd);
-            if (ClickScrollBar(hwnd, *s, mp1)) {
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            const long at = ItemAt(hwnd, *s, mp1);
-            if (at != LIT_NONE) {
-                const bool select =
-                    !MultipleSelection(hwnd) || !s->items[static_cast<std::size_t>(at)].selected;
-                Select(hwnd, *s, at, select);
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+        case WM_CHAR:
+            return OnChar(hwnd, *s, mp1, mp2);
+        case WM_BUTTON1DOWN:
+            return OnButton1Down(hwnd, *s, mp1, mp2);
         case WM_SETFOCUS:
-            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? LN_SETFOCUS : LN_KILLFOCUS);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnSetFocus(hwnd, mp2);
         case WM_PAINT:
-            PaintListBox(hwnd, *s);
-            return nullptr;
+            return OnPaint(hwnd, *s);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

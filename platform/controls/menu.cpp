@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/drawing.h"
@@ -19,10 +20,6 @@
 
 namespace pevrold::platform::controls {
 namespace {
-
-MenuState* StateOf(HWND hwnd) {
-    return MenuStateOf(hwnd);
-}
 
 MenuEntry FromTemplate(const MenuItemTemplate& t) {
     MenuEntry entry{t.id, t.style != 0 ? t.style : MIS_TEXT, t.attribute, t.text, 0, {}};
@@ -400,10 +397,6 @@ bool ItemMessage(HWND hwnd, MenuState& s, ULONG msg, MPARAM mp1, MPARAM mp2, MRE
 
 }  // namespace
 
-MenuState* MenuStateOf(HWND hwnd) {
-    return static_cast<MenuState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
-
 bool IsFrameButtonRow(HWND hwnd) {
     const USHORT id = WinQueryWindowUShort(hwnd, QWS_ID);
     return id == FID_SYSMENU || id == FID_MINMAX;
@@ -441,7 +434,7 @@ std::vector<RECTL> MenuItemRects(HWND hwnd, const MenuState& s) {
 }
 
 MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    MenuState* s = StateOf(hwnd);
+    MenuState* s = ControlStateOf<MenuState>(hwnd);
     if (msg == WM_CREATE) {
         WinSetWindowPtr(hwnd, kControlDataIndex, CreateState(mp1));
         return nullptr;

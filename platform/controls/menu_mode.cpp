@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
@@ -19,8 +20,8 @@ namespace {
 
 // The bar a popup was opened from (a bar is its own).
 HWND BarOf(HWND menu) {
-    for (const MenuState* s = MenuStateOf(menu); s != nullptr && s->popup && s->opener != 0;
-         s = MenuStateOf(menu)) {
+    for (const MenuState* s = ControlStateOf<MenuState>(menu);
+         s != nullptr && s->popup && s->opener != 0; s = ControlStateOf<MenuState>(menu)) {
         menu = s->opener;
     }
     return menu;
@@ -70,7 +71,7 @@ long ItemAt(HWND hwnd, const MenuState& s, MPARAM mp1) {
 }
 
 void Select(HWND menu, long index) {
-    MenuState* s = MenuStateOf(menu);
+    MenuState* s = ControlStateOf<MenuState>(menu);
     if (s == nullptr || s->hot == index) {
         return;
     }
@@ -85,8 +86,8 @@ void Select(HWND menu, long index) {
 // Closes the bar's popups beyond the first `keep`, the newest first; the capture goes back to
 // the popup that stays open.
 void ClosePopups(HWND bar, std::size_t keep) {
-    for (MenuState* s = MenuStateOf(bar); s != nullptr && s->popups.size() > keep;
-         s = MenuStateOf(bar)) {
+    for (MenuState* s = ControlStateOf<MenuState>(bar); s != nullptr && s->popups.size() > keep;
+         s = ControlStateOf<MenuState>(bar)) {
         const HWND popup = s->popups.back();
         s->popups.pop_back();
         const USHORT id = IdOf(popup);
@@ -100,7 +101,7 @@ void ClosePopups(HWND bar, std::size_t keep) {
 
 // How deep a menu lies: 0 for the bar, n for its n-th popup.
 std::size_t LevelOf(HWND bar, HWND menu) {
-    const MenuState* s = MenuStateOf(bar);
+    const MenuState* s = ControlStateOf<MenuState>(bar);
     for (std::size_t i = 0; s != nullptr && i < s->popups.size(); ++i) {
         if (s->popups[i] == menu) {
             return i + 1;
@@ -116,7 +117,7 @@ std::size_t LevelOf(HWND bar, HWND menu) {
 void OpenSubmenu(HWND menu, bool selectFirst) {
     const HWND bar = BarOf(menu);
     ClosePopups(bar, LevelOf(bar, menu));
-    const MenuState* s = MenuStateOf(menu);
+    const MenuState* s = ControlStateOf<MenuState>(menu);
     if (s == nullptr || s->hot < 0) {
         return;
     }
@@ -126,7 +127,7 @@ void OpenSubmenu(HWND menu, bool selectFirst) {
         return;
     }
     Tell(bar, WM_INITMENU, MPFROMSHORT(chosen.id), MPFROMHWND(menu));
-    s = MenuStateOf(menu);
+    s = ControlStateOf<MenuState>(menu);
     if (s == nullptr || s->hot != index) {
         return;
     }
@@ -134,8 +135,8 @@ void OpenSubmenu(HWND menu, bool selectFirst) {
     const RECTL item = MenuItemRects(menu, *s)[static_cast<std::size_t>(index)];
     const HWND popup = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, menu, HWND_TOP,
                                        entry.id, nullptr, nullptr);
-    MenuState* shown = MenuStateOf(popup);
-    MenuState* barState = MenuStateOf(bar);
+    MenuState* shown = ControlStateOf<MenuState>(popup);
+    MenuState* barState = ControlStateOf<MenuState>(bar);
     if (shown == nullptr || barState == nullptr) {
         WinDestroyWindow(popup);
         return;
@@ -162,7 +163,7 @@ void OpenSubmenu(HWND menu, bool selectFirst) {
 
 // An item chosen: a submenu opens; any other item ends the mode and sends its command.
 void Choose(HWND menu, long index, bool byPointer) {
-    const MenuState* s = MenuStateOf(menu);
+    const MenuState* s = ControlStateOf<MenuState>(menu);
     if (s == nullptr || index < 0 || index >= static_cast<long>(s->items.size())) {
         return;
     }
@@ -191,8 +192,8 @@ void Choose(HWND menu, long index, bool byPointer) {
 // Left or Right in a popup: into a submenu, back out of one, or along the bar to the
 // neighbouring item with its submenu open.
 void Sideways(HWND bar, HWND menu, long step) {
-    MenuState* s = MenuStateOf(bar);
-    const MenuState* m = MenuStateOf(menu);
+    MenuState* s = ControlStateOf<MenuState>(bar);
+    const MenuState* m = ControlStateOf<MenuState>(menu);
     if (s == nullptr || m == nullptr) {
         return;
     }
@@ -214,7 +215,7 @@ void Sideways(HWND bar, HWND menu, long step) {
 
 bool VirtualKey(HWND bar, MenuState& s, USHORT vk) {
     const HWND menu = s.popups.empty() ? bar : s.popups.back();
-    MenuState* m = MenuStateOf(menu);
+    MenuState* m = ControlStateOf<MenuState>(menu);
     if (m == nullptr) {
         return false;
     }
@@ -253,7 +254,7 @@ bool VirtualKey(HWND bar, MenuState& s, USHORT vk) {
 
 bool Mnemonic(HWND bar, MenuState& s, USHORT ch) {
     const HWND menu = s.popups.empty() ? bar : s.popups.back();
-    const MenuState* m = MenuStateOf(menu);
+    const MenuState* m = ControlStateOf<MenuState>(menu);
     for (std::size_t i = 0; m != nullptr && i < m->items.size(); ++i) {
         if (TextHasMnemonic(m->items[i].text.c_str(), ch)) {
             Choose(menu, static_cast<long>(i), false);
@@ -266,7 +267,7 @@ bool Mnemonic(HWND bar, MenuState& s, USHORT ch) {
 }  // namespace
 
 void StartMenuMode(HWND bar, bool showSubmenu) {
-    MenuState* s = MenuStateOf(bar);
+    MenuState* s = ControlStateOf<MenuState>(bar);
     if (s == nullptr || s->popup) {
         return;
     }
@@ -276,7 +277,7 @@ void StartMenuMode(HWND bar, bool showSubmenu) {
         s->focusBefore = WinQueryFocus(HWND_DESKTOP);
         Tell(bar, WM_INITMENU, MPFROMSHORT(IdOf(bar)), MPFROMHWND(bar));
         WinSetFocus(HWND_DESKTOP, bar);
-        s = MenuStateOf(bar);
+        s = ControlStateOf<MenuState>(bar);
         if (s == nullptr || !s->active) {
             return;
         }
@@ -288,12 +289,12 @@ void StartMenuMode(HWND bar, bool showSubmenu) {
 }
 
 void EndMenuMode(HWND bar, bool restoreFocus) {
-    MenuState* s = MenuStateOf(bar);
+    MenuState* s = ControlStateOf<MenuState>(bar);
     if (s == nullptr || !s->active) {
         return;
     }
     ClosePopups(bar, 0);
-    if ((s = MenuStateOf(bar)) == nullptr) {
+    if ((s = ControlStateOf<MenuState>(bar)) == nullptr) {
         return;
     }
     s->active = false;
@@ -309,11 +310,12 @@ void EndMenuMode(HWND bar, bool restoreFocus) {
 }
 
 SHORT SelectedItemId(HWND bar, bool submenus) {
-    const MenuState* s = MenuStateOf(bar);
+    const MenuState* s = ControlStateOf<MenuState>(bar);
     if (s == nullptr || !s->active) {
         return MIT_NONE;
     }
-    const MenuState* m = submenus && !s->popups.empty() ? MenuStateOf(s->popups.back()) : s;
+    const MenuState* m =
+        submenus && !s->popups.empty() ? ControlStateOf<MenuState>(s->popups.back()) : s;
     if (m == nullptr || m->hot < 0) {
         return MIT_NONE;
     }
@@ -348,12 +350,12 @@ void MenuButton1Down(HWND hwnd, MenuState& s, MPARAM mp1) {
         return;
     }
     StartMenuMode(hwnd, false);
-    MenuState* now = MenuStateOf(hwnd);
+    MenuState* now = ControlStateOf<MenuState>(hwnd);
     if (now == nullptr || !now->active) {
         return;
     }
     ClosePopups(hwnd, 0);
-    if ((now = MenuStateOf(hwnd)) != nullptr) {
+    if ((now = ControlStateOf<MenuState>(hwnd)) != nullptr) {
         now->openedDirectly = true;
         Choose(hwnd, index, true);
     }

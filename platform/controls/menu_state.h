@@ -27,6 +27,7 @@ struct MenuEntry {
     std::vector<MenuEntry> submenu;
 };
 
+// Each menu window's, found with ControlStateOf<MenuState> (control_state.h).
 struct MenuState {
     std::vector<MenuEntry> items;
     // Where MM_QUERYITEM last found an item, so that MM_SETITEM with submenus writes the item
@@ -43,8 +44,6 @@ struct MenuState {
     HWND focusBefore = 0;         // the focus to give back when the mode ends
     std::vector<HWND> popups;     // open popups, the first opened first
 };
-
-MenuState* MenuStateOf(HWND hwnd);
 
 // The system menu and the min/max buttons show their items as square buttons.
 bool IsFrameButtonRow(HWND hwnd);

@@ -8,6 +8,7 @@
 
 #include "platform/controls/clipboard.h"
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
@@ -31,10 +32,6 @@ struct MleState {
     std::string undoText;
     std::size_t firstLine = 0;  // the line at the top of the window
 };
-
-MleState* StateOf(HWND hwnd) {
-    return static_cast<MleState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 // The text as lines on the screen: each line's first character and the one after its last
 // (the line end itself, or the blank a wrap happened at, belongs to no line).
@@ -284,7 +281,7 @@ std::size_t ReplaceSelection(HWND hwnd, MleState& s, const std::string& text) {
     return inserted;
 }
 
-MRESULT HandleChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+MRESULT ApplyKey(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
     const USHORT ch = SHORT1FROMMP(mp2);
     const USHORT vk = SHORT2FROMMP(mp2);
@@ -372,217 +369,307 @@ MRESULT HandleChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
+MRESULT OnCreate(HWND hwnd, MPARAM mp2) {
+    auto state = std::make_unique<MleState>();
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (create != nullptr && create->pszText != nullptr) {
+        state->text = create->pszText;
+    }
+    WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd, MleState* s) {
+    delete s;
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+MRESULT OnSetWindowParams(HWND hwnd, MleState& s, MPARAM mp1) {
+    const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+    if (params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
+        return nullptr;
+    }
+    DeleteRange(hwnd, s, 0, s.text.size());
+    InsertAt(hwnd, s, 0, params->pszText != nullptr ? params->pszText : "");
+    s.anchor = s.cursor = 0;
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnQueryWindowParams(const MleState& s, MPARAM mp1) {
+    auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+    if (params == nullptr) {
+        return nullptr;
+    }
+    if ((params->fsStatus & WPM_TEXT) && params->pszText != nullptr && params->cchText > 0) {
+        const std::size_t length = std::min<std::size_t>(s.text.size(), params->cchText - 1);
+        s.text.copy(params->pszText, length);
+        params->pszText[length] = '\0';
+    }
+    if (params->fsStatus & WPM_CCHTEXT) {
+        params->cchText = static_cast<ULONG>(s.text.size());
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnChar(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = ApplyKey(hwnd, s, mp1, mp2);
+    if (result != nullptr) {
+        WinInvalidateRect(hwnd, nullptr, FALSE);  // the caret may have moved
+    }
+    return result;
+}
+
+MRESULT OnSetFocus(HWND hwnd, MPARAM mp2) {
+    NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd, MleState& s) {
+    PaintMle(hwnd, s);
+    return nullptr;
+}
+
+// The caret goes to the character nearest the pointer, and the selection with it.
+MRESULT OnButton1Down(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    const MleLayout layout = LayoutOf(hwnd, s);
+    const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+    const auto row =
+        static_cast<std::size_t>(std::max<LONG>((layout.text.yTop - 1 - y) / layout.line, 0));
+    const std::size_t line = std::min(s.firstLine + row, layout.lines.size() - 1);
+    s.cursor = NearestOnLine(hwnd, s, layout.lines[line], x - layout.text.xLeft);
+    s.anchor = s.cursor;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnSetTextLimit(MleState& s, MPARAM mp1) {
+    s.limit = static_cast<LONG>(LONGFROMMP(mp1));
+    return nullptr;  // 0: done
+}
+
+MRESULT OnQueryLineCount(const MleState& s) {
+    return MRFROMLONG(static_cast<ULONG>(std::count(s.text.begin(), s.text.end(), '\n') + 1));
+}
+
+MRESULT OnFormat(MPARAM mp1) {
+    // Text is kept as given: line ends are not translated.
+    return reinterpret_cast<MRESULT>(LONGFROMMP(mp1) <= MLFIE_WINFMT ? TRUE : FALSE);
+}
+
+MRESULT OnSetImportExport(MleState& s, MPARAM mp1, MPARAM mp2) {
+    s.exchange = static_cast<char*>(PVOIDFROMMP(mp1));
+    s.exchangeSize = LONGFROMMP(mp2);
+    return reinterpret_cast<MRESULT>(s.exchange != nullptr ? TRUE : FALSE);
+}
+
+// mp1: the insertion point, moved past what was imported; mp2: the count.
+MRESULT OnImport(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
+    const ULONG count = std::min(LONGFROMMP(mp2), s.exchangeSize);
+    if (ipt == nullptr || s.exchange == nullptr) {
+        return MRFROMLONG(0);
+    }
+    // The count asked for, or up to a terminator within it.
+    std::string text(s.exchange, count);
+    text.resize(std::strlen(text.c_str()));
+    const std::size_t inserted = InsertAt(hwnd, s, Clamp(s, *ipt), text);
+    *ipt = static_cast<IPT>(Clamp(s, *ipt) + inserted);
+    return MRFROMLONG(static_cast<ULONG>(inserted));
+}
+
+// mp1: the point to export from, moved on; mp2: the count asked for, made the count left.
+MRESULT OnExport(MleState& s, MPARAM mp1, MPARAM mp2) {
+    auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
+    auto* count = static_cast<PULONG>(PVOIDFROMMP(mp2));
+    if (ipt == nullptr || count == nullptr || s.exchange == nullptr) {
+        return MRFROMLONG(0);
+    }
+    const std::size_t from = Clamp(s, *ipt);
+    const std::size_t n = std::min<std::size_t>({*count, s.exchangeSize, s.text.size() - from});
+    s.text.copy(s.exchange, n, from);
+    *ipt = static_cast<IPT>(from + n);
+    *count -= static_cast<ULONG>(n);
+    return MRFROMLONG(static_cast<ULONG>(n));
+}
+
+MRESULT OnInsert(HWND hwnd, MleState& s, MPARAM mp1) {
+    const char* text = static_cast<const char*>(PVOIDFROMMP(mp1));
+    if (text == nullptr || IsReadOnly(hwnd)) {
+        return MRFROMLONG(0);
+    }
+    return MRFROMLONG(static_cast<ULONG>(ReplaceSelection(hwnd, s, text)));
+}
+
+MRESULT OnDelete(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    const LONG count = static_cast<LONG>(LONGFROMMP(mp2));
+    const std::size_t from = Clamp(s, static_cast<LONG>(LONGFROMMP(mp1)));
+    return MRFROMLONG(static_cast<ULONG>(
+        DeleteRange(hwnd, s, from, count < 0 ? s.text.size() : static_cast<std::size_t>(count))));
+}
+
+MRESULT OnSetSel(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
+    s.anchor = Clamp(s, static_cast<LONG>(LONGFROMMP(mp1)));
+    s.cursor = Clamp(s, static_cast<LONG>(LONGFROMMP(mp2)));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnQuerySel(const MleState& s, MPARAM mp1) {
+    switch (LONGFROMMP(mp1)) {
+        case MLFQS_MINSEL:
+            return MRFROMLONG(static_cast<ULONG>(std::min(s.anchor, s.cursor)));
+        case MLFQS_MAXSEL:
+            return MRFROMLONG(static_cast<ULONG>(std::max(s.anchor, s.cursor)));
+        case MLFQS_ANCHORSEL:
+            return MRFROMLONG(static_cast<ULONG>(s.anchor));
+        case MLFQS_CURSORSEL:
+            return MRFROMLONG(static_cast<ULONG>(s.cursor));
+        default:
+            return MRFROM2SHORT(static_cast<USHORT>(std::min(s.anchor, s.cursor)),
+                                static_cast<USHORT>(std::max(s.anchor, s.cursor)));
+    }
+}
+
+// MLM_SETTEXTCOLOR and MLM_SETBACKCOLOR: the colour index given; answers the one before.
+MRESULT OnSetColor(HWND hwnd, MleState& s, ULONG msg, MPARAM mp1) {
+    LONG& color = msg == MLM_SETTEXTCOLOR ? s.textColor : s.backColor;
+    const LONG previous = color;
+    color = static_cast<LONG>(LONGFROMMP(mp1));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return MRFROMLONG(static_cast<ULONG>(previous));
+}
+
+MRESULT OnSetChanged(MleState& s, MPARAM mp1) {
+    const bool before = s.changed;
+    s.changed = SHORT1FROMMP(mp1) != 0;
+    return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
+}
+
+MRESULT OnSetReadOnly(HWND hwnd, MPARAM mp1) {
+    return reinterpret_cast<MRESULT>(
+        SetStyleBits(hwnd, MLS_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
+}
+
+MRESULT OnUndo(HWND hwnd, MleState& s) {
+    if (!s.canUndo) {
+        return reinterpret_cast<MRESULT>(FALSE);
+    }
+    std::swap(s.text, s.undoText);
+    s.anchor = s.cursor = std::min(s.cursor, s.text.size());
+    NotifyOwner(hwnd, MLN_CHANGE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnResetUndo(MleState& s) {
+    s.canUndo = false;
+    s.undoText.clear();
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// MLM_COPY, MLM_CUT, MLM_PASTE and MLM_CLEAR, on the selection.
+MRESULT OnClipboard(HWND hwnd, MleState& s, ULONG msg) {
+    const std::size_t start = std::min(s.anchor, s.cursor);
+    const std::size_t end = std::max(s.anchor, s.cursor);
+    if (msg == MLM_COPY || msg == MLM_CUT) {
+        SetClipboardText(s.text.substr(start, end - start));
+    }
+    if (!IsReadOnly(hwnd) && msg != MLM_COPY) {
+        ReplaceSelection(hwnd, s, msg == MLM_PASTE ? ClipboardText() : "");
+    }
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// The field's own messages (MLM_*); any other goes to the default window procedure.
+MRESULT OnMleMessage(HWND hwnd, MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case MLM_SETTEXTLIMIT:
+            return OnSetTextLimit(s, mp1);
+        case MLM_QUERYTEXTLIMIT:
+            return MRFROMLONG(static_cast<ULONG>(s.limit));
+        case MLM_QUERYTEXTLENGTH:
+            return MRFROMLONG(static_cast<ULONG>(s.text.size()));
+        case MLM_QUERYLINECOUNT:
+            return OnQueryLineCount(s);
+        case MLM_FORMAT:
+            return OnFormat(mp1);
+        case MLM_SETIMPORTEXPORT:
+            return OnSetImportExport(s, mp1, mp2);
+        case MLM_IMPORT:
+            return OnImport(hwnd, s, mp1, mp2);
+        case MLM_EXPORT:
+            return OnExport(s, mp1, mp2);
+        case MLM_INSERT:
+            return OnInsert(hwnd, s, mp1);
+        case MLM_DELETE:
+            return OnDelete(hwnd, s, mp1, mp2);
+        case MLM_SETSEL:
+            return OnSetSel(hwnd, s, mp1, mp2);
+        case MLM_QUERYSEL:
+            return OnQuerySel(s, mp1);
+        case MLM_SETTEXTCOLOR:
+        case MLM_SETBACKCOLOR:
+            return OnSetColor(hwnd, s, msg, mp1);
+        case MLM_QUERYTEXTCOLOR:
+            return MRFROMLONG(static_cast<ULONG>(s.textColor));
+        case MLM_QUERYBACKCOLOR:
+            return MRFROMLONG(static_cast<ULONG>(s.backColor));
+        case MLM_QUERYCHANGED:
+            return reinterpret_cast<MRESULT>(s.changed ? TRUE : FALSE);
+        case MLM_SETCHANGED:
+            return OnSetChanged(s, mp1);
+        case MLM_QUERYREADONLY:
+            return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
+        case MLM_SETREADONLY:
+            return OnSetReadOnly(hwnd, mp1);
+        case MLM_QUERYUNDO:
+            return reinterpret_cast<MRESULT>(s.canUndo ? TRUE : FALSE);
+        case MLM_UNDO:
+            return OnUndo(hwnd, s);
+        case MLM_RESETUNDO:
+            return OnResetUndo(s);
+        case MLM_COPY:
+        case MLM_CUT:
+        case MLM_PASTE:
+        case MLM_CLEAR:
+            return OnClipboard(hwnd, s, msg);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
 }  // namespace
 
 MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    MleState* s = StateOf(hwnd);
+    MleState* s = ControlStateOf<MleState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
-        case WM_CREATE: {
-            auto state = std::make_unique<MleState>();
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            if (create != nullptr && create->pszText != nullptr) {
-                state->text = create->pszText;
-            }
-            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
-            return nullptr;
-        }
+        case WM_CREATE:
+            return OnCreate(hwnd, mp2);
         case WM_DESTROY:
-            delete s;
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
-        case WM_SETWINDOWPARAMS: {
-            const auto* params = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
-            if (params == nullptr || (params->fsStatus & WPM_TEXT) == 0) {
-                return nullptr;
-            }
-            DeleteRange(hwnd, *s, 0, s->text.size());
-            InsertAt(hwnd, *s, 0, params->pszText != nullptr ? params->pszText : "");
-            s->anchor = s->cursor = 0;
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        case WM_QUERYWINDOWPARAMS: {
-            auto* params = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
-            if (params == nullptr) {
-                return nullptr;
-            }
-            if ((params->fsStatus & WPM_TEXT) && params->pszText != nullptr &&
-                params->cchText > 0) {
-                const std::size_t length =
-                    std::min<std::size_t>(s->text.size(), params->cchText - 1);
-                s->text.copy(params->pszText, length);
-                params->pszText[length] = '\0';
-            }
-            if (params->fsStatus & WPM_CCHTEXT) {
-                params->cchText = static_cast<ULONG>(s->text.size());
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnDestroy(hwnd, s);
+        case WM_SETWINDOWPARAMS:
+            return OnSetWindowParams(hwnd, *s, mp1);
+        case WM_QUERYWINDOWPARAMS:
+            return OnQueryWindowParams(*s, mp1);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_MLE);
-        case WM_CHAR: {
-            MRESULT result = HandleChar(hwnd, *s, mp1, mp2);
-            if (result != nullptr) {
-                WinInvalidateRect(hwnd, nullptr, FALSE);  // the caret may have moved
-            }
-            return result;
-        }
+        case WM_CHAR:
+            return OnChar(hwnd, *s, mp1, mp2);
         case WM_SETFOCUS:
-            NotifyOwner(hwnd, SHORT1FROMMP(mp2) ? MLN_SETFOCUS : MLN_KILLFOCUS);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnSetFocus(hwnd, mp2);
         case WM_PAINT:
-            PaintMle(hwnd, *s);
-            return nullptr;
-        case WM_BUTTON1DOWN: {
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            WinSetFocus(HWND_DESKTOP, hwnd);
-            const MleLayout layout = LayoutOf(hwnd, *s);
-            const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1));
-            const LONG y = static_cast<SHORT>(SHORT2FROMMP(mp1));
-            const auto row = static_cast<std::size_t>(
-                std::max<LONG>((layout.text.yTop - 1 - y) / layout.line, 0));
-            const std::size_t line = std::min(s->firstLine + row, layout.lines.size() - 1);
-            s->cursor = NearestOnLine(hwnd, *s, layout.lines[line], x - layout.text.xLeft);
-            s->anchor = s->cursor;
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        case MLM_SETTEXTLIMIT:
-            s->limit = static_cast<LONG>(LONGFROMMP(mp1));
-            return nullptr;  // 0: done
-        case MLM_QUERYTEXTLIMIT:
-            return MRFROMLONG(static_cast<ULONG>(s->limit));
-        case MLM_QUERYTEXTLENGTH:
-            return MRFROMLONG(static_cast<ULONG>(s->text.size()));
-        case MLM_QUERYLINECOUNT:
-            return MRFROMLONG(
-                static_cast<ULONG>(std::count(s->text.begin(), s->text.end(), '\n') + 1));
-        case MLM_FORMAT:
-            // Text is kept as given: line ends are not translated.
-            return reinterpret_cast<MRESULT>(LONGFROMMP(mp1) <= MLFIE_WINFMT ? TRUE : FALSE);
-        case MLM_SETIMPORTEXPORT:
-            s->exchange = static_cast<char*>(PVOIDFROMMP(mp1));
-            s->exchangeSize = LONGFROMMP(mp2);
-            return reinterpret_cast<MRESULT>(s->exchange != nullptr ? TRUE : FALSE);
-        case MLM_IMPORT: {
-            // mp1: the insertion point, moved past what was imported; mp2: the count.
-            auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
-            const ULONG count = std::min(LONGFROMMP(mp2), s->exchangeSize);
-            if (ipt == nullptr || s->exchange == nullptr) {
-                return MRFROMLONG(0);
-            }
-            // The count asked for, or up to a terminator within it.
-            std::string text(s->exchange, count);
-            text.resize(std::strlen(text.c_str()));
-            const std::size_t inserted = InsertAt(hwnd, *s, Clamp(*s, *ipt), text);
-            *ipt = static_cast<IPT>(Clamp(*s, *ipt) + inserted);
-            return MRFROMLONG(static_cast<ULONG>(inserted));
-        }
-        case MLM_EXPORT: {
-            // mp1: the point to export from, moved on; mp2: the count asked for, made the count
-            // left.
-            auto* ipt = static_cast<PIPT>(PVOIDFROMMP(mp1));
-            auto* count = static_cast<PULONG>(PVOIDFROMMP(mp2));
-            if (ipt == nullptr || count == nullptr || s->exchange == nullptr) {
-                return MRFROMLONG(0);
-            }
-            const std::size_t from = Clamp(*s, *ipt);
-            const std::size_t n =
-                std::min<std::size_t>({*count, s->exchangeSize, s->text.size() - from});
-            s->text.copy(s->exchange, n, from);
-            *ipt = static_cast<IPT>(from + n);
-            *count -= static_cast<ULONG>(n);
-            return MRFROMLONG(static_cast<ULONG>(n));
-        }
-        case MLM_INSERT: {
-            const char* text = static_cast<const char*>(PVOIDFROMMP(mp1));
-            if (text == nullptr || IsReadOnly(hwnd)) {
-                return MRFROMLONG(0);
-            }
-            return MRFROMLONG(static_cast<ULONG>(ReplaceSelection(hwnd, *s, text)));
-        }
-        case MLM_DELETE: {
-            const LONG count = static_cast<LONG>(LONGFROMMP(mp2));
-            const std::size_t from = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp1)));
-            return MRFROMLONG(static_cast<ULONG>(DeleteRange(
-                hwnd, *s, from, count < 0 ? s->text.size() : static_cast<std::size_t>(count))));
-        }
-        case MLM_SETSEL:
-            s->anchor = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp1)));
-            s->cursor = Clamp(*s, static_cast<LONG>(LONGFROMMP(mp2)));
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
-        case MLM_QUERYSEL:
-            switch (LONGFROMMP(mp1)) {
-                case MLFQS_MINSEL:
-                    return MRFROMLONG(static_cast<ULONG>(std::min(s->anchor, s->cursor)));
-                case MLFQS_MAXSEL:
-                    return MRFROMLONG(static_cast<ULONG>(std::max(s->anchor, s->cursor)));
-                case MLFQS_ANCHORSEL:
-                    return MRFROMLONG(static_cast<ULONG>(s->anchor));
-                case MLFQS_CURSORSEL:
-                    return MRFROMLONG(static_cast<ULONG>(s->cursor));
-                default:
-                    return MRFROM2SHORT(static_cast<USHORT>(std::min(s->anchor, s->cursor)),
-                                        static_cast<USHORT>(std::max(s->anchor, s->cursor)));
-            }
-        case MLM_SETTEXTCOLOR:
-        case MLM_SETBACKCOLOR: {
-            LONG& color = msg == MLM_SETTEXTCOLOR ? s->textColor : s->backColor;
-            const LONG previous = color;
-            color = static_cast<LONG>(LONGFROMMP(mp1));
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return MRFROMLONG(static_cast<ULONG>(previous));
-        }
-        case MLM_QUERYTEXTCOLOR:
-            return MRFROMLONG(static_cast<ULONG>(s->textColor));
-        case MLM_QUERYBACKCOLOR:
-            return MRFROMLONG(static_cast<ULONG>(s->backColor));
-        case MLM_QUERYCHANGED:
-            return reinterpret_cast<MRESULT>(s->changed ? TRUE : FALSE);
-        case MLM_SETCHANGED: {
-            const bool before = s->changed;
-            s->changed = SHORT1FROMMP(mp1) != 0;
-            return reinterpret_cast<MRESULT>(before ? TRUE : FALSE);
-        }
-        case MLM_QUERYREADONLY:
-            return reinterpret_cast<MRESULT>(IsReadOnly(hwnd) ? TRUE : FALSE);
-        case MLM_SETREADONLY:
-            return reinterpret_cast<MRESULT>(
-                SetStyleBits(hwnd, MLS_READONLY, SHORT1FROMMP(mp1) != 0) ? TRUE : FALSE);
-        case MLM_QUERYUNDO:
-            return reinterpret_cast<MRESULT>(s->canUndo ? TRUE : FALSE);
-        case MLM_UNDO:
-            if (!s->canUndo) {
-                return reinterpret_cast<MRESULT>(FALSE);
-            }
-            std::swap(s->text, s->undoText);
-            s->anchor = s->cursor = std::min(s->cursor, s->text.size());
-            NotifyOwner(hwnd, MLN_CHANGE);
-            return reinterpret_cast<MRESULT>(TRUE);
-        case MLM_RESETUNDO:
-            s->canUndo = false;
-            s->undoText.clear();
-            return reinterpret_cast<MRESULT>(TRUE);
-        case MLM_COPY:
-        case MLM_CUT:
-        case MLM_PASTE:
-        case MLM_CLEAR: {
-            const std::size_t start = std::min(s->anchor, s->cursor);
-            const std::size_t end = std::max(s->anchor, s->cursor);
-            if (msg == MLM_COPY || msg == MLM_CUT) {
-                SetClipboardText(s->text.substr(start, end - start));
-            }
-            if (!IsReadOnly(hwnd) && msg != MLM_COPY) {
-                ReplaceSelection(hwnd, *s, msg == MLM_PASTE ? ClipboardText() : "");
-            }
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+            return OnPaint(hwnd, *s);
+        case WM_BUTTON1DOWN:
+            return OnButton1Down(hwnd, *s, mp1, mp2);
         default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnMleMessage(hwnd, *s, msg, mp1, mp2);
     }
 }
 

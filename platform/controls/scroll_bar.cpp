@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
 
@@ -14,10 +15,6 @@ struct ScrollState {
     SHORT last = 0;
     bool dragging = false;  // the thumb held with button 1
 };
-
-ScrollState* StateOf(HWND hwnd) {
-    return static_cast<ScrollState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 bool IsVertical(HWND hwnd) {
     return (WinQueryWindowULong(hwnd, QWL_STYLE) & SBS_VERT) != 0;
@@ -76,108 +73,147 @@ SHORT PositionAt(HWND hwnd, const ScrollState& s, MPARAM mp1) {
                               (static_cast<long>(offset) * (s.last - s.first) + track / 2) / track);
 }
 
+MRESULT OnCreate(HWND hwnd) {
+    WinSetWindowPtr(hwnd, kControlDataIndex, new ScrollState());
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd, ScrollState* s) {
+    delete s;
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+// mp1: the position; mp2: the first and the last position of the range.
+MRESULT OnSetScrollBar(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    s.first = static_cast<SHORT>(SHORT1FROMMP(mp2));
+    s.last = static_cast<SHORT>(SHORT2FROMMP(mp2));
+    s.position = s.first;
+    SetPosition(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnSetPos(HWND hwnd, ScrollState& s, MPARAM mp1) {
+    SetPosition(hwnd, s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// The arrow keys along the bar scroll by a line, Page Up and Page Down by a page.
+MRESULT OnChar(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    const USHORT flags = SHORT1FROMMP(mp1);
+    if ((flags & KC_KEYUP) || (flags & KC_VIRTUALKEY) == 0) {
+        return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    const bool vertical = IsVertical(hwnd);
+    switch (SHORT2FROMMP(mp2)) {
+        case VK_UP:
+        case VK_LEFT:
+            if ((SHORT2FROMMP(mp2) == VK_UP) != vertical) {
+                return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+            }
+            Ask(hwnd, s, SB_LINEUP);
+            break;
+        case VK_DOWN:
+        case VK_RIGHT:
+            if ((SHORT2FROMMP(mp2) == VK_DOWN) != vertical) {
+                return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+            }
+            Ask(hwnd, s, SB_LINEDOWN);
+            break;
+        case VK_PAGEUP:
+            Ask(hwnd, s, SB_PAGEUP);
+            break;
+        case VK_PAGEDOWN:
+            Ask(hwnd, s, SB_PAGEDOWN);
+            break;
+        default:
+            return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    }
+    Ask(hwnd, s, SB_ENDSCROLL);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// On the thumb a drag begins; on an arrow or the track the owner is asked to scroll.
+MRESULT OnButton1Down(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
+    const ScrollPart part = PartAt(hwnd, s, mp1);
+    if (part == ScrollPart::Thumb) {
+        s.dragging = true;
+        WinSetCapture(HWND_DESKTOP, hwnd);
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    static constexpr USHORT kCommands[] = {SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN, SB_LINEDOWN};
+    Ask(hwnd, s, kCommands[static_cast<int>(part)]);
+    Ask(hwnd, s, SB_ENDSCROLL);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+MRESULT OnMouseMove(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    if (s.dragging) {
+        Ask(hwnd, s, SB_SLIDERTRACK, PositionAt(hwnd, s, mp1));
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);
+}
+
+MRESULT OnButton1Up(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    if (s.dragging) {
+        s.dragging = false;
+        WinSetCapture(HWND_DESKTOP, 0);
+        Ask(hwnd, s, SB_SLIDERPOSITION, PositionAt(hwnd, s, mp1));
+        Ask(hwnd, s, SB_ENDSCROLL);
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
+}
+
+MRESULT OnPaint(HWND hwnd, const ScrollState& s) {
+    PaintScope paint(hwnd);
+    PaintScrollBar(paint.hps(), paint.rect(), IsVertical(hwnd), s.position, s.first, s.last,
+                   WinIsWindowEnabled(hwnd) != FALSE);
+    return nullptr;
+}
+
+MRESULT OnEnable(HWND hwnd) {
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
 }  // namespace
 
 MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    ScrollState* s = StateOf(hwnd);
+    ScrollState* s = ControlStateOf<ScrollState>(hwnd);
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
         case WM_CREATE:
-            WinSetWindowPtr(hwnd, kControlDataIndex, new ScrollState());
-            return nullptr;
+            return OnCreate(hwnd);
         case WM_DESTROY:
-            delete s;
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd, s);
         case SBM_SETSCROLLBAR:
-            s->first = static_cast<SHORT>(SHORT1FROMMP(mp2));
-            s->last = static_cast<SHORT>(SHORT2FROMMP(mp2));
-            s->position = s->first;
-            SetPosition(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnSetScrollBar(hwnd, *s, mp1, mp2);
         case SBM_SETPOS:
-            SetPosition(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
-            return reinterpret_cast<MRESULT>(TRUE);
+            return OnSetPos(hwnd, *s, mp1);
         case SBM_QUERYPOS:
             return MRFROMSHORT(static_cast<USHORT>(s->position));
         case SBM_QUERYRANGE:
             return MRFROM2SHORT(static_cast<USHORT>(s->first), static_cast<USHORT>(s->last));
         case SBM_SETTHUMBSIZE:
             return reinterpret_cast<MRESULT>(TRUE);
-        case WM_CHAR: {
-            const USHORT flags = SHORT1FROMMP(mp1);
-            if ((flags & KC_KEYUP) || (flags & KC_VIRTUALKEY) == 0) {
-                return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            }
-            const bool vertical = IsVertical(hwnd);
-            switch (SHORT2FROMMP(mp2)) {
-                case VK_UP:
-                case VK_LEFT:
-                    if ((SHORT2FROMMP(mp2) == VK_UP) != vertical) {
-                        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-                    }
-                    Ask(hwnd, *s, SB_LINEUP);
-                    break;
-                case VK_DOWN:
-                case VK_RIGHT:
-                    if ((SHORT2FROMMP(mp2) == VK_DOWN) != vertical) {
-                        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-                    }
-                    Ask(hwnd, *s, SB_LINEDOWN);
-                    break;
-                case VK_PAGEUP:
-                    Ask(hwnd, *s, SB_PAGEUP);
-                    break;
-                case VK_PAGEDOWN:
-                    Ask(hwnd, *s, SB_PAGEDOWN);
-                    break;
-                default:
-                    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-            }
-            Ask(hwnd, *s, SB_ENDSCROLL);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        case WM_BUTTON1DOWN: {
-            WinDefWindowProc(hwnd, msg, mp1, mp2);
-            const ScrollPart part = PartAt(hwnd, *s, mp1);
-            if (part == ScrollPart::Thumb) {
-                s->dragging = true;
-                WinSetCapture(HWND_DESKTOP, hwnd);
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            static constexpr USHORT kCommands[] = {SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN,
-                                                   SB_LINEDOWN};
-            Ask(hwnd, *s, kCommands[static_cast<int>(part)]);
-            Ask(hwnd, *s, SB_ENDSCROLL);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+        case WM_CHAR:
+            return OnChar(hwnd, *s, mp1, mp2);
+        case WM_BUTTON1DOWN:
+            return OnButton1Down(hwnd, *s, mp1, mp2);
         case WM_MOUSEMOVE:
-            if (s->dragging) {
-                Ask(hwnd, *s, SB_SLIDERTRACK, PositionAt(hwnd, *s, mp1));
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+            return OnMouseMove(hwnd, *s, mp1, mp2);
         case WM_BUTTON1UP:
-            if (s->dragging) {
-                s->dragging = false;
-                WinSetCapture(HWND_DESKTOP, 0);
-                Ask(hwnd, *s, SB_SLIDERPOSITION, PositionAt(hwnd, *s, mp1));
-                Ask(hwnd, *s, SB_ENDSCROLL);
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_PAINT: {
-            PaintScope paint(hwnd);
-            PaintScrollBar(paint.hps(), paint.rect(), IsVertical(hwnd), s->position, s->first,
-                           s->last, WinIsWindowEnabled(hwnd) != FALSE);
-            return nullptr;
-        }
+            return OnButton1Up(hwnd, *s, mp1, mp2);
+        case WM_PAINT:
+            return OnPaint(hwnd, *s);
         case WM_ENABLE:
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnEnable(hwnd);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/dialog_units.h"
@@ -18,10 +19,6 @@ namespace {
 struct StaticState {
     LHANDLE image = 0;  // the bitmap or pointer an icon or bitmap static shows
 };
-
-StaticState* StateOf(HWND hwnd) {
-    return static_cast<StaticState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 ULONG Kind(HWND hwnd) {
     return WinQueryWindowULong(hwnd, QWL_STYLE) & SS_KINDMASK;
@@ -46,7 +43,7 @@ LHANDLE LoadImage(ULONG kind, const char* text) {
 // The size a static of this kind and text needs: the image's, or the text's in the dialog font.
 bool ContentSize(HWND hwnd, LONG& cx, LONG& cy) {
     const ULONG kind = Kind(hwnd);
-    const StaticState* state = StateOf(hwnd);
+    const StaticState* state = ControlStateOf<StaticState>(hwnd);
     if ((kind == SS_ICON || kind == SS_SYSICON) && state != nullptr && state->image != 0) {
         cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
         cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
@@ -120,7 +117,7 @@ void PaintStatic(HWND hwnd) {
     const RECTL& rect = paint.rect();
     const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
-    StaticState* state = StateOf(hwnd);
+    StaticState* state = ControlStateOf<StaticState>(hwnd);
     switch (style & SS_KINDMASK) {
         case SS_TEXT:
             Fill(hps, rect, Background(hwnd));
@@ -197,72 +194,106 @@ bool TextHasMnemonic(const char* text, USHORT ch) {
            std::tolower(static_cast<unsigned char>(tilde[1])) == std::tolower(ch & 0xFF);
 }
 
+namespace {
+
+// SS_AUTOSIZE: the static takes the size its content needs.
+void FitToContent(HWND hwnd) {
+    LONG cx = 0;
+    LONG cy = 0;
+    if (ContentSize(hwnd, cx, cy)) {
+        WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE | SWP_NOADJUST);
+    }
+}
+
+MRESULT OnCreate(HWND hwnd, MPARAM mp2) {
+    auto state = std::make_unique<StaticState>();
+    const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    const ULONG kind = create != nullptr ? create->flStyle & SS_KINDMASK : 0;
+    if (kind == SS_ICON || kind == SS_BITMAP) {
+        state->image = LoadImage(kind, create->pszText);
+    }
+    WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
+    if (create != nullptr && (create->flStyle & SS_AUTOSIZE) != 0) {
+        FitToContent(hwnd);
+    }
+    return nullptr;
+}
+
+MRESULT OnDestroy(HWND hwnd) {
+    delete ControlStateOf<StaticState>(hwnd);
+    WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
+    return nullptr;
+}
+
+MRESULT OnSetHandle(HWND hwnd, MPARAM mp1) {
+    if (StaticState* state = ControlStateOf<StaticState>(hwnd)) {
+        state->image = LONGFROMMP(mp1);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return nullptr;
+}
+
+MRESULT OnQueryHandle(HWND hwnd) {
+    const StaticState* state = ControlStateOf<StaticState>(hwnd);
+    return MRFROMLONG(state != nullptr ? state->image : 0);
+}
+
+// Text statics and group boxes drawn with DT_MNEMONIC have one.
+MRESULT OnMatchMnemonic(HWND hwnd, MPARAM mp1) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    const ULONG kind = style & SS_KINDMASK;
+    if ((kind != SS_TEXT && kind != SS_GROUPBOX) || (style & DT_MNEMONIC) == 0) {
+        return nullptr;
+    }
+    char text[256];
+    WinQueryWindowText(hwnd, sizeof text, text);
+    return reinterpret_cast<MRESULT>(TextHasMnemonic(text, SHORT1FROMMP(mp1)) ? TRUE : FALSE);
+}
+
+MRESULT OnSetWindowParams(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    MRESULT result = WinDefWindowProc(hwnd, WM_SETWINDOWPARAMS, mp1, mp2);
+    if (WinQueryWindowULong(hwnd, QWL_STYLE) & SS_AUTOSIZE) {
+        FitToContent(hwnd);
+    }
+    return result;
+}
+
+MRESULT OnEnable(HWND hwnd) {
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    PaintStatic(hwnd);
+    return nullptr;
+}
+
+}  // namespace
+
 MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            auto state = std::make_unique<StaticState>();
-            const auto* create = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-            const ULONG kind = create != nullptr ? create->flStyle & SS_KINDMASK : 0;
-            if (kind == SS_ICON || kind == SS_BITMAP) {
-                state->image = LoadImage(kind, create->pszText);
-            }
-            WinSetWindowPtr(hwnd, kControlDataIndex, state.release());
-            if (create != nullptr && (create->flStyle & SS_AUTOSIZE) != 0) {
-                LONG cx = 0;
-                LONG cy = 0;
-                if (ContentSize(hwnd, cx, cy)) {
-                    WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE | SWP_NOADJUST);
-                }
-            }
-            return nullptr;
-        }
+        case WM_CREATE:
+            return OnCreate(hwnd, mp2);
         case WM_DESTROY:
-            delete StateOf(hwnd);
-            WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
-            return nullptr;
+            return OnDestroy(hwnd);
         case SM_SETHANDLE:
-            if (StaticState* state = StateOf(hwnd)) {
-                state->image = LONGFROMMP(mp1);
-                WinInvalidateRect(hwnd, nullptr, FALSE);
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return nullptr;
+            return OnSetHandle(hwnd, mp1);
         case SM_QUERYHANDLE:
-            return MRFROMLONG(StateOf(hwnd) != nullptr ? StateOf(hwnd)->image : 0);
+            return OnQueryHandle(hwnd);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);
         case WM_HITTEST:
             // Clicks on labels, boxes and pictures belong to the window beneath.
             return MRFROMSHORT(HT_TRANSPARENT);
-        case WM_MATCHMNEMONIC: {
-            // Text statics and group boxes drawn with DT_MNEMONIC have one.
-            const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-            const ULONG kind = style & SS_KINDMASK;
-            if ((kind != SS_TEXT && kind != SS_GROUPBOX) || (style & DT_MNEMONIC) == 0) {
-                return nullptr;
-            }
-            char text[256];
-            WinQueryWindowText(hwnd, sizeof text, text);
-            return reinterpret_cast<MRESULT>(TextHasMnemonic(text, SHORT1FROMMP(mp1)) ? TRUE
-                                                                                      : FALSE);
-        }
-        case WM_SETWINDOWPARAMS: {
-            MRESULT result = WinDefWindowProc(hwnd, msg, mp1, mp2);
-            if (WinQueryWindowULong(hwnd, QWL_STYLE) & SS_AUTOSIZE) {
-                LONG cx = 0;
-                LONG cy = 0;
-                if (ContentSize(hwnd, cx, cy)) {
-                    WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE | SWP_NOADJUST);
-                }
-            }
-            return result;
-        }
+        case WM_MATCHMNEMONIC:
+            return OnMatchMnemonic(hwnd, mp1);
+        case WM_SETWINDOWPARAMS:
+            return OnSetWindowParams(hwnd, mp1, mp2);
         case WM_ENABLE:
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnEnable(hwnd);
         case WM_PAINT:
-            PaintStatic(hwnd);
-            return nullptr;
+            return OnPaint(hwnd);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/controls/control_procs.h"
+#include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/wm/wm.h"
 
@@ -14,10 +15,6 @@ struct TitleBarState {
     POINTL grab{0, 0};  // the pointer on the desktop when the drag began
     POINTL frameAt{0, 0};
 };
-
-TitleBarState* StateOf(HWND hwnd) {
-    return static_cast<TitleBarState*>(WinQueryWindowPtr(hwnd, kControlDataIndex));
-}
 
 bool FrameIsActive(HWND hwnd) {
     const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
@@ -51,7 +48,7 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinSetWindowPtr(hwnd, kControlDataIndex, new TitleBarState);
             return nullptr;
         case WM_DESTROY:
-            delete StateOf(hwnd);
+            delete ControlStateOf<TitleBarState>(hwnd);
             WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
             return nullptr;
         case WM_PAINT:
@@ -59,7 +56,7 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return nullptr;
         case WM_BUTTON1DOWN: {
             WinDefWindowProc(hwnd, msg, mp1, mp2);  // activates the frame
-            TitleBarState* state = StateOf(hwnd);
+            TitleBarState* state = ControlStateOf<TitleBarState>(hwnd);
             SWP frame{};
             if (state != nullptr && WinQueryWindowPos(WinQueryWindow(hwnd, QW_PARENT), &frame)) {
                 state->dragging = true;
@@ -70,7 +67,7 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return reinterpret_cast<MRESULT>(TRUE);
         }
         case WM_MOUSEMOVE: {
-            TitleBarState* state = StateOf(hwnd);
+            TitleBarState* state = ControlStateOf<TitleBarState>(hwnd);
             if (state != nullptr && state->dragging) {
                 POINTL now{};
                 WinQueryPointerPos(HWND_DESKTOP, &now);
@@ -82,7 +79,8 @@ MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         }
         case WM_BUTTON1UP:
-            if (TitleBarState* state = StateOf(hwnd); state != nullptr && state->dragging) {
+            if (TitleBarState* state = ControlStateOf<TitleBarState>(hwnd);
+                state != nullptr && state->dragging) {
                 state->dragging = false;
                 WinSetCapture(HWND_DESKTOP, 0);
                 return reinterpret_cast<MRESULT>(TRUE);

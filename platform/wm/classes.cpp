@@ -355,73 +355,106 @@ void ReportPositionChange(HWND hwnd, const SWP* changed) {
     }
 }
 
+// A new text is shown at once.
+MRESULT OnSetWindowParams(HWND hwnd, MPARAM mp1) {
+    MRESULT result = SetParams(hwnd, static_cast<const WNDPARAMS*>(mp1));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return result;
+}
+
+// New presentation parameters, enabled or disabled: the window is drawn again, with its
+// children.
+MRESULT Repaint(HWND hwnd) {
+    WinInvalidateRect(hwnd, nullptr, TRUE);
+    return nullptr;
+}
+
+MRESULT OnWindowPosChanged(HWND hwnd, MPARAM mp1) {
+    ReportPositionChange(hwnd, static_cast<const SWP*>(mp1));
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    WinValidateRect(hwnd, nullptr, FALSE);
+    return nullptr;
+}
+
+MRESULT OnClose(HWND hwnd) {
+    WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+    return nullptr;
+}
+
+// Passed up the parent chain, so that the frame around the window learns of it.
+MRESULT OnFocusChange(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+    if (parent != 0 && parent != WinQueryDesktopWindow(0, 0) &&
+        parent != WinQueryObjectWindow(HWND_DESKTOP)) {
+        return WinSendMsg(parent, WM_FOCUSCHANGE, mp1, mp2);
+    }
+    return nullptr;
+}
+
+// A click brings its top-level window to the front and activates it.
+MRESULT OnButtonDown(HWND hwnd) {
+    const HWND top = TopLevelOf(hwnd);
+    if (top != 0 && WinQueryActiveWindow(HWND_DESKTOP) != top) {
+        WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+        WinSetActiveWindow(HWND_DESKTOP, top);
+    }
+    return nullptr;
+}
+
+// The owner may choose the pointer over its control; the arrow otherwise.
+MRESULT OnMouseMove(HWND hwnd) {
+    const HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    HPOINTER pointer = arrow;
+    if (owner != 0) {
+        pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
+                                        MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
+                                        MPFROMLONG(arrow)));
+    }
+    WinSetPointer(HWND_DESKTOP, pointer != 0 ? pointer : arrow);
+    return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// Unprocessed keys and pointer questions go to the owner.
+MRESULT ToOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+    if (owner != 0) {
+        return WinSendMsg(owner, msg, mp1, mp2);
+    }
+    return msg == WM_CONTROLPOINTER ? mp2 : nullptr;
+}
+
 }  // namespace
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_SETWINDOWPARAMS: {
-            // A new text is shown at once.
-            MRESULT result = SetParams(hwnd, static_cast<const WNDPARAMS*>(mp1));
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return result;
-        }
+        case WM_SETWINDOWPARAMS:
+            return OnSetWindowParams(hwnd, mp1);
         case WM_PRESPARAMCHANGED:
         case WM_ENABLE:
-            WinInvalidateRect(hwnd, nullptr, TRUE);
-            return nullptr;
+            return Repaint(hwnd);
         case WM_QUERYWINDOWPARAMS:
             return QueryParams(hwnd, static_cast<WNDPARAMS*>(mp1));
         case WM_WINDOWPOSCHANGED:
-            ReportPositionChange(hwnd, static_cast<const SWP*>(mp1));
-            return nullptr;
+            return OnWindowPosChanged(hwnd, mp1);
         case WM_PAINT:
-            WinValidateRect(hwnd, nullptr, FALSE);
-            return nullptr;
+            return OnPaint(hwnd);
         case WM_CLOSE:
-            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-            return nullptr;
-        case WM_FOCUSCHANGE: {
-            // Passed up the parent chain, so that the frame around the window learns of it.
-            const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-            if (parent != 0 && parent != WinQueryDesktopWindow(0, 0) &&
-                parent != WinQueryObjectWindow(HWND_DESKTOP)) {
-                return WinSendMsg(parent, msg, mp1, mp2);
-            }
-            return nullptr;
-        }
+            return OnClose(hwnd);
+        case WM_FOCUSCHANGE:
+            return OnFocusChange(hwnd, mp1, mp2);
         case WM_BUTTON1DOWN:
         case WM_BUTTON2DOWN:
-        case WM_BUTTON3DOWN: {
-            // A click brings its top-level window to the front and activates it.
-            const HWND top = TopLevelOf(hwnd);
-            if (top != 0 && WinQueryActiveWindow(HWND_DESKTOP) != top) {
-                WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-                WinSetActiveWindow(HWND_DESKTOP, top);
-            }
-            return nullptr;
-        }
-        case WM_MOUSEMOVE: {
-            // The owner may choose the pointer over its control; the arrow otherwise.
-            const HPOINTER arrow = WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
-            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-            HPOINTER pointer = arrow;
-            if (owner != 0) {
-                pointer = LONGFROMMR(WinSendMsg(owner, WM_CONTROLPOINTER,
-                                                MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
-                                                MPFROMLONG(arrow)));
-            }
-            WinSetPointer(HWND_DESKTOP, pointer != 0 ? pointer : arrow);
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
+        case WM_BUTTON3DOWN:
+            return OnButtonDown(hwnd);
+        case WM_MOUSEMOVE:
+            return OnMouseMove(hwnd);
         case WM_CHAR:
-        case WM_CONTROLPOINTER: {
-            // Unprocessed keys and pointer questions go to the owner.
-            const HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-            if (owner != 0) {
-                return WinSendMsg(owner, msg, mp1, mp2);
-            }
-            return msg == WM_CONTROLPOINTER ? mp2 : nullptr;
-        }
+        case WM_CONTROLPOINTER:
+            return ToOwner(hwnd, msg, mp1, mp2);
         default:
             return nullptr;
     }
