@@ -13,11 +13,11 @@
 #include "calc/program.h"
 #include "gui/app/errors.h"
 #include "platform/controls/clipboard.h"
-#include "platform/display/golden.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
+#include "tests/support/golden.h"
 
 namespace {
 

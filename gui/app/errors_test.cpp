@@ -1,5 +1,5 @@
 #include "gui/app/errors.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_queue_test.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos/beep.h"
+#include "tests/support/beep_recorder.h"
 
 namespace {
 
@@ -83,12 +83,9 @@ TEST(WindowRecord, WithoutTheLockNothingIsRegistered) {
         GuiWindow record;
         record.hwnd = 0x777;
         EXPECT_EQ(FindByWindow(0x777), nullptr);
-        std::vector<std::pair<ULONG, ULONG>> beeps;
-        auto previous = pevrold::platform::SetBeepSink(
-            [&](ULONG frequency, ULONG duration) { beeps.emplace_back(frequency, duration); });
+        pevrold::platform::testing::BeepRecorder display;
         RemoveThreadEntries();
-        pevrold::platform::SetBeepSink(previous);
-        EXPECT_EQ(beeps, (std::vector<std::pair<ULONG, ULONG>>{{2000, 100}}));
+        EXPECT_EQ(display.Beeps(), (std::vector<std::pair<ULONG, ULONG>>{{2000, 100}}));
     }
     pevrold::gui::SetRegistryLockForTesting(lock);
     const int before = RegistryCount();

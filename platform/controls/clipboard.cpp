@@ -1,34 +1,34 @@
 #include "platform/controls/clipboard.h"
 
 #include <mutex>
-#include <utility>
+
+#include "platform/base/display_host.h"
 
 namespace pevrold::platform {
 namespace {
 
 std::mutex gLock;
-ClipboardHost gHost;
-std::string gText;
+std::string gText;  // while no display offers the host's clipboard
 
 }  // namespace
 
-void SetClipboardHost(ClipboardHost host) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gHost = std::move(host);
-}
-
 void SetClipboardText(const std::string& text) {
-    std::lock_guard<std::mutex> lock(gLock);
-    if (gHost.setText) {
-        gHost.setText(text);
-    } else {
-        gText = text;
+    DisplayHost* host = TheDisplayHost();
+    if (host != nullptr && host->SetClipboardText(text)) {
+        return;
     }
+    std::lock_guard<std::mutex> lock(gLock);
+    gText = text;
 }
 
 std::string ClipboardText() {
+    if (DisplayHost* host = TheDisplayHost()) {
+        if (std::optional<std::string> text = host->ClipboardText()) {
+            return *std::move(text);
+        }
+    }
     std::lock_guard<std::mutex> lock(gLock);
-    return gHost.getText ? gHost.getText() : gText;
+    return gText;
 }
 
 }  // namespace pevrold::platform

@@ -8,8 +8,8 @@
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
-#include "platform/wm/queue_test.h"
 #include "platform/wm/work_area.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

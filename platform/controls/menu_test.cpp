@@ -8,8 +8,8 @@
 
 #include "platform/display/headless.h"
 #include "platform/pm.h"
-#include "platform/wm/message_log.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_log.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

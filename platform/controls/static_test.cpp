@@ -3,7 +3,7 @@
 #include "platform/gpi/image_builder.h"
 #include "platform/pm.h"
 #include "platform/wm/dialog_units.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

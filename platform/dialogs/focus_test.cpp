@@ -10,7 +10,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/input.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

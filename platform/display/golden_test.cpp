@@ -6,12 +6,12 @@
 #include <string>
 
 #include "platform/display/demo/demo_dialog.h"
-#include "platform/display/golden.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/golden.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : cx_(cx), cy_(cy) {
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, cx);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, cy);
     wm::SetWorkArea(RECTL{0, 0, 0, 0});  // the whole virtual screen
-    SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
+    previous_ = InstallDisplayHost(this);
     SetMessageBoxObserver([this](const MessageBoxRecord& record) {
         for (MessageBoxRecord& known : boxes_) {
             if (known.hwnd == record.hwnd && known.result == MBID_ERROR) {
@@ -52,7 +52,7 @@ HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : cx_(cx), cy_(cy) {
 }
 
 HeadlessDisplay::~HeadlessDisplay() {
-    SetInputWait(nullptr);
+    InstallDisplayHost(previous_);
     SetMessageBoxObserver(nullptr);
 }
 
@@ -135,7 +135,7 @@ bool HeadlessDisplay::Pausing(const Step& step, long timeoutMs) {
     return true;
 }
 
-bool HeadlessDisplay::Wait(long timeoutMs) {
+bool HeadlessDisplay::WaitForInput(long timeoutMs) {
     while (!script_.empty() && !script_.front().action) {
         idleQuits_ = 0;
         if (Pausing(script_.front(), timeoutMs)) {

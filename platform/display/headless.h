@@ -18,17 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/display_host.h"
 #include "platform/base/types.h"
 #include "platform/dialogs/message_box_log.h"
 #include "platform/display/image.h"
 
 namespace pevrold::platform {
 
-class HeadlessDisplay {
+class HeadlessDisplay : public DisplayHost {
   public:
     // Installs the display with a screen of cx by cy pels; the destructor removes it.
     explicit HeadlessDisplay(LONG cx = 1024, LONG cy = 768);
-    ~HeadlessDisplay();
+    ~HeadlessDisplay() override;
     HeadlessDisplay(const HeadlessDisplay&) = delete;
     HeadlessDisplay& operator=(const HeadlessDisplay&) = delete;
 
@@ -67,7 +68,7 @@ class HeadlessDisplay {
         std::chrono::milliseconds pause{0};
     };
 
-    bool Wait(long timeoutMs);
+    bool WaitForInput(long timeoutMs) override;
     bool Pausing(const Step& step, long timeoutMs);
 
     LONG cx_;
@@ -77,6 +78,7 @@ class HeadlessDisplay {
     int quitsPosted_ = 0;
     int idleQuits_ = 0;  // posted since the script last gave input
     std::vector<MessageBoxRecord> boxes_;
+    DisplayHost* previous_ = nullptr;  // put back when this display goes
 };
 
 }  // namespace pevrold::platform

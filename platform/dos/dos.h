@@ -69,7 +69,7 @@ APIRET DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch);
 
 APIRET DosSleep(ULONG msec);
 
-// Frequency 37..32767 Hz. The sound goes to the display's sink (see dos/beep.h).
+// Frequency 37..32767 Hz. The sound goes to the installed display (base/display_host.h).
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
 // Mutex semaphores: a thread that owns one may request it again; it is free after as many

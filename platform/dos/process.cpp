@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos/beep.h"
+#include "platform/base/display_host.h"
 #include "platform/dos/dos.h"
 
 extern char** environ;
@@ -68,16 +68,7 @@ struct ThreadBlocks {
     }
 };
 
-std::mutex gBeepLock;
-BeepSink gBeepSink;
-
 }  // namespace
-
-BeepSink SetBeepSink(BeepSink sink) {
-    std::lock_guard<std::mutex> lock(gBeepLock);
-    std::swap(gBeepSink, sink);
-    return sink;
-}
 
 }  // namespace pevrold::platform
 
@@ -127,13 +118,8 @@ APIRET DosBeep(ULONG frequency, ULONG duration) {
     if (frequency < 0x25 || frequency > 0x7FFF) {
         return ERROR_INVALID_FREQUENCY;
     }
-    BeepSink sink;
-    {
-        std::lock_guard<std::mutex> lock(gBeepLock);
-        sink = gBeepSink;
-    }
-    if (sink) {
-        sink(frequency, duration);
+    if (DisplayHost* host = TheDisplayHost()) {
+        host->Beep(frequency, duration);
     }
     return NO_ERROR;
 }

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos/beep.h"
 #include "platform/dos/dos.h"
+#include "tests/support/beep_recorder.h"
 
 namespace {
 
@@ -53,16 +53,13 @@ TEST(ModuleName, IsTheProgramFilesRealPath) {
 }
 
 TEST(Beep, ReachesTheSinkWithinTheAudibleRange) {
-    std::vector<std::pair<ULONG, ULONG>> beeps;
-    auto previous = pevrold::platform::SetBeepSink(
-        [&](ULONG frequency, ULONG duration) { beeps.emplace_back(frequency, duration); });
+    pevrold::platform::testing::BeepRecorder display;
     EXPECT_EQ(DosBeep(2000, 100), NO_ERROR);
     EXPECT_EQ(DosBeep(0x25, 1), NO_ERROR);
     EXPECT_EQ(DosBeep(0x24, 1), ERROR_INVALID_FREQUENCY);
     EXPECT_EQ(DosBeep(0x8000, 1), ERROR_INVALID_FREQUENCY);
-    pevrold::platform::SetBeepSink(previous);
     const std::vector<std::pair<ULONG, ULONG>> expected = {{2000, 100}, {0x25, 1}};
-    EXPECT_EQ(beeps, expected);
+    EXPECT_EQ(display.Beeps(), expected);
 }
 
 }  // namespace

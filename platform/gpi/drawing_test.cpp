@@ -10,7 +10,7 @@
 #include "platform/display/headless.h"
 #include "platform/gpi/raster.h"
 #include "platform/pm.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

@@ -5,14 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/display_host.h"
 #include "platform/wm/state.h"
 
 namespace pevrold::platform {
 namespace {
-
-std::mutex gWaitLock;
-InputWait gWait;
-InputWake gWake;
 
 // The windows under a desktop point, the front-most and deepest first, then each parent up to
 // the top-level window; the capture alone when there is one. Under the lock.
@@ -111,35 +108,12 @@ bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
 
 }  // namespace
 
-InputWait SetInputWait(InputWait wait) {
-    std::lock_guard<std::mutex> lock(gWaitLock);
-    std::swap(gWait, wait);
-    return wait;
-}
-
-InputWake SetInputWake(InputWake wake) {
-    std::lock_guard<std::mutex> lock(gWaitLock);
-    std::swap(gWake, wake);
-    return wake;
-}
-
 namespace wm {
 
 void WakeInputWait() {
-    InputWake wake;
-    {
-        std::lock_guard<std::mutex> lock(gWaitLock);
-        wake = gWake;
+    if (DisplayHost* host = TheDisplayHost()) {
+        host->WakeInputWait();
     }
-    if (wake) {
-        wake();
-    }
-}
-
-// The installed wait, for the queue reader.
-InputWait CurrentInputWait() {
-    std::lock_guard<std::mutex> lock(gWaitLock);
-    return gWait;
 }
 
 }  // namespace wm

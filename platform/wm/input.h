@@ -3,28 +3,13 @@
 // A display turns what the host reports into calls of these functions; they post WM_CHAR to the
 // window with the focus and mouse messages to the window under the pointer (or the window that
 // captured it), in window coordinates, on that window's queue. The queue reader, when its queue
-// has nothing, waits through the display's input wait, which may deliver more input.
+// has nothing, waits through the display's WaitForInput (base/display_host.h), which may deliver
+// more input.
 #pragma once
-
-#include <functional>
 
 #include "platform/base/types.h"
 
 namespace pevrold::platform {
-
-// Waits up to timeoutMs (negative: without limit) for host input and posts it; returns whether
-// anything was posted. Called without any lock of the window manager held.
-using InputWait = std::function<bool(long timeoutMs)>;
-
-// Installs the wait (an empty one makes readers wait for posts from other threads only) and
-// returns the previous one.
-InputWait SetInputWait(InputWait wait);
-
-// Ends a display's input wait early. Called when another thread posts to a queue, invalidates a
-// window of it or starts a timer, possibly under the window manager's lock: it must only signal
-// the display (a host event), never call back into the window manager.
-using InputWake = std::function<void()>;
-InputWake SetInputWake(InputWake wake);
 
 // A key: KC_* flags, the repeat count, the scan code, the character (code page 850) and the
 // virtual key. False when no window has the focus, when the window with the focus cannot take

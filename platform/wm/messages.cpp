@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/base/display_host.h"
 #include "platform/dos/dos.h"
 #include "platform/wm/state.h"
 
@@ -402,9 +403,9 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
                 std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
             timeoutMs = std::max<long>(0, static_cast<long>(left.count()));
         }
-        if (auto wait = CurrentInputWait()) {
+        if (pevrold::platform::DisplayHost* host = pevrold::platform::TheDisplayHost()) {
             lock.unlock();
-            wait(timeoutMs);
+            host->WaitForInput(timeoutMs);
             lock.lock();
         } else if (timeoutMs < 0) {
             queue->wake.wait(lock);

@@ -136,8 +136,6 @@ class State {
 State& TheState();
 TID CallingThread();
 
-// The display's input wait (see platform/wm/input.h), or an empty function.
-std::function<bool(long)> CurrentInputWait();
 // Under the lock: turns a WM_CHAR that an accelerator table names into its command.
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
 // Under the lock: turns the window manager's own menu keys into WM_SYSCOMMAND for the frame

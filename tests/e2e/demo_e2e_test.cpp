@@ -14,9 +14,9 @@
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
-#include "platform/wm/queue_test.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

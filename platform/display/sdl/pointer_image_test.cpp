@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/pm.h"
-#include "platform/wm/queue_test.h"
+#include "tests/support/message_queue_test.h"
 
 namespace {
 

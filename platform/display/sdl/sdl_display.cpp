@@ -15,14 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls/clipboard.h"
+#include "platform/base/display_host.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/x_desktop.h"
 #include "platform/display/sdl/x_errors.h"
-#include "platform/dos/beep.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
@@ -199,17 +198,24 @@ sdl::ScaleSources DesktopScaleSources(const char* driver) {
 
 }  // namespace
 
-class SdlDisplay::Host {
+class SdlDisplay::Host : public DisplayHost {
   public:
     // bounds: the screen in host points; pixelsPerPoint: the host's pixels in a point (above 1
     // on high-density Wayland outputs).
     Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent, bool exitAfterFirstFrame);
-    ~Host();
+    ~Host() override;
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
+    // What the window system asks of the host.
+    bool WaitForInput(long timeoutMs) override;
+    // Called from any thread, maybe under the window manager's lock: only an event is pushed.
+    void WakeInputWait() override;
+    bool SetClipboardText(const std::string& text) override;
+    std::optional<std::string> ClipboardText() override;
+    void Beep(ULONG frequency, ULONG duration) override;
+
   private:
-    bool Wait(long timeoutMs);
     void Sync();
     HostWindow* Create(HWND top, const SWP& swp);
     void Place(HostWindow& w, const SWP& swp);
@@ -235,7 +241,6 @@ class SdlDisplay::Host {
     SDL_Point HostOrigin(const SWP& swp) const;
     static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* area, void* data);
 
-    void Beep(ULONG frequency, ULONG duration);
     long CloseAudioWhenPlayed(long timeoutMs);
 
     SDL_Rect bounds_;
@@ -258,7 +263,8 @@ class SdlDisplay::Host {
     bool audioMissing_ = false;
     SDL_AudioDeviceID audio_ = 0;  // open only while a beep plays
     SDL_AudioSpec audioSpec_{};
-    Uint64 audioEndsAt_ = 0;  // SDL ticks
+    Uint64 audioEndsAt_ = 0;           // SDL ticks
+    DisplayHost* previous_ = nullptr;  // put back when this display goes
 };
 
 SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
@@ -280,31 +286,29 @@ SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
     } else {
         wm::SetWorkArea(RECTL{0, 0, 0, 0});
     }
-    SetInputWait([this](long timeoutMs) { return Wait(timeoutMs); });
-    // Called from any thread, maybe under the window manager's lock: only an event is pushed.
-    SetInputWake([wakeEvent] {
-        SDL_Event event{};
-        event.type = wakeEvent;
-        SDL_PushEvent(&event);
-    });
-    SetClipboardHost(ClipboardHost{
-        .setText =
-            [](const std::string& text) { SDL_SetClipboardText(gpi::Cp850ToUtf8(text).c_str()); },
-        .getText =
-            [] {
-                char* utf8 = SDL_GetClipboardText();
-                std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
-                SDL_free(utf8);
-                return text;
-            }});
-    SetBeepSink([this](ULONG frequency, ULONG duration) { Beep(frequency, duration); });
+    previous_ = InstallDisplayHost(this);
+}
+
+void SdlDisplay::Host::WakeInputWait() {
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
+}
+
+bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
+    SDL_SetClipboardText(gpi::Cp850ToUtf8(text).c_str());
+    return true;
+}
+
+std::optional<std::string> SdlDisplay::Host::ClipboardText() {
+    char* utf8 = SDL_GetClipboardText();
+    std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
+    SDL_free(utf8);
+    return text;
 }
 
 SdlDisplay::Host::~Host() {
-    SetInputWait(nullptr);
-    SetInputWake(nullptr);
-    SetClipboardHost(ClipboardHost{});
-    SetBeepSink(nullptr);
+    InstallDisplayHost(previous_);
     for (auto& [pointer, cursor] : cursors_) {
         SDL_FreeCursor(cursor);
     }
@@ -319,7 +323,7 @@ SdlDisplay::Host::~Host() {
 
 // The queue reader's wait: the host catches up with the window system, then one host event is
 // taken (without limit, or until the next timer is due) and turned into input.
-bool SdlDisplay::Host::Wait(long timeoutMs) {
+bool SdlDisplay::Host::WaitForInput(long timeoutMs) {
     Sync();
     timeoutMs = CloseAudioWhenPlayed(timeoutMs);
     if (exitAfterFirstFrame_ && firstFrameShown_) {

@@ -1,4 +1,4 @@
-#include "platform/display/golden.h"
+#include "tests/support/golden.h"
 
 #include <gtest/gtest.h>
 

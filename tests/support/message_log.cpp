@@ -1,4 +1,4 @@
-#include "platform/wm/message_log.h"
+#include "tests/support/message_log.h"
 
 #include <algorithm>
 #include <cstdio>
