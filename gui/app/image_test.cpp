@@ -1,4 +1,4 @@
-#include "gui/controls/image.h"
+#include "gui/app/image.h"
 #include "platform/wm/queue_test.h"
 
 #include <gtest/gtest.h>
