@@ -7,8 +7,8 @@
 
 #include "gui/app/application.h"
 #include "gui/app/errors.h"
+#include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
-#include "gui/controls/control_classes.h"
 
 namespace {
 
