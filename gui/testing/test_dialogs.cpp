@@ -1,4 +1,4 @@
-#include "gui/app/test_dialogs.h"
+#include "gui/testing/test_dialogs.h"
 
 #include <cstring>
 
