@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gui/app/errors.h"
 #include "gui/app/framework.h"
 #include "gui/app/image.h"
+#include "gui/app/runtime_error.h"
 #include "gui/app/window_record.h"
 #include "text/gui_string.h"
 
