@@ -4,37 +4,12 @@
 #pragma once
 
 #include "calc/calculator_model.h"
+#include "calc/resources.h"
 #include "gui/app/window_record.h"
 #include "platform/pm.h"
 
-// The control identifiers of dialog template 3000.
-enum : ULONG {
-    kIdMainWindow = 3000,
-    kIdDistributionBox = 3001,
-    kIdNormal = 3002,
-    kIdStudentT = 3003,
-    kIdTwoTailed = 3004,
-    kIdChiSquare = 3005,
-    kIdFisherF = 3006,
-    kIdParameterBox = 3007,
-    kIdValueLabel = 3008,
-    kIdValue = 3009,
-    kIdNumeratorLabel = 3010,
-    kIdNumerator = 3011,
-    kIdNumeratorUp = 3012,
-    kIdNumeratorDown = 3013,
-    kIdDenominatorLabel = 3014,
-    kIdDenominator = 3015,
-    kIdDenominatorUp = 3016,
-    kIdDenominatorDown = 3017,
-    kIdResultBox = 3018,
-    kIdResultLabel = 3019,
-    kIdResult = 3020,
-    kIdAbout = 3021,
-    kIdExit = 1,
-};
-
-// The program's one state and its main-window record.
+// The program's one state and its main-window record. The identifiers of the main window's
+// controls come with its template (calc/resources.h).
 CalculatorState& TheCalculatorState();
 GuiWindow& MainWindow();
 
