@@ -5,13 +5,13 @@
 
 #include "calc/calculator_model.h"
 #include "calc/resources.h"
-#include "gui/app/window_record.h"
+#include "calc/window_records.h"
 #include "platform/pm.h"
 
-// The program's one state and its main-window record. The identifiers of the main window's
-// controls come with its template (calc/resources.h).
+// The program's one state. The main window's record, MainWindow(), is one of the program's window
+// records (calc/window_records.h); the identifiers of its controls come with its template
+// (calc/resources.h).
 CalculatorState& TheCalculatorState();
-GuiWindow& MainWindow();
 
 MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
