@@ -1,7 +1,7 @@
 // The main window's procedure and handlers.
 #include "calc/main_window.h"
 
-#include "calc/program.h"
+#include "calc/about_box.h"
 #include "decimal/decimal.h"
 #include "gui/app/application.h"
 #include "gui/app/framework.h"

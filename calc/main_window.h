@@ -4,39 +4,14 @@
 #pragma once
 
 #include "calc/calculator_model.h"
-#include "gui/app/window_record.h"
+#include "calc/resources.h"
+#include "calc/window_records.h"
 #include "platform/pm.h"
 
-// The control identifiers of dialog template 3000.
-enum : ULONG {
-    kIdMainWindow = 3000,
-    kIdDistributionBox = 3001,
-    kIdNormal = 3002,
-    kIdStudentT = 3003,
-    kIdTwoTailed = 3004,
-    kIdChiSquare = 3005,
-    kIdFisherF = 3006,
-    kIdParameterBox = 3007,
-    kIdValueLabel = 3008,
-    kIdValue = 3009,
-    kIdNumeratorLabel = 3010,
-    kIdNumerator = 3011,
-    kIdNumeratorUp = 3012,
-    kIdNumeratorDown = 3013,
-    kIdDenominatorLabel = 3014,
-    kIdDenominator = 3015,
-    kIdDenominatorUp = 3016,
-    kIdDenominatorDown = 3017,
-    kIdResultBox = 3018,
-    kIdResultLabel = 3019,
-    kIdResult = 3020,
-    kIdAbout = 3021,
-    kIdExit = 1,
-};
-
-// The program's one state and its main-window record.
+// The program's one state. The main window's record, MainWindow(), is one of the program's window
+// records (calc/window_records.h); the identifiers of its controls come with its template
+// (calc/resources.h).
 CalculatorState& TheCalculatorState();
-GuiWindow& MainWindow();
 
 MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -1,4 +1,4 @@
-// The program entry, the About box and the window records.
+// The program entry and its window classes.
 #include "calc/program.h"
 
 #include <algorithm>
@@ -6,27 +6,10 @@
 
 #include "calc/main_window.h"
 #include "calc/resources.h"
+#include "calc/window_records.h"
 #include "gui/app/application.h"
-#include "gui/app/framework.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/controls/control_classes.h"
-
-namespace {
-
-// Made before the entry runs, the main window first, and destroyed after it, the About box
-// first.
-GuiWindow gMainWindow;
-GuiWindow gAboutBox;
-
-}  // namespace
-
-GuiWindow& MainWindow() {
-    return gMainWindow;
-}
-
-GuiWindow& AboutBox() {
-    return gAboutBox;
-}
 
 void RegisterWindowClasses() {
     const HAB hab = GetApplication().hab;
@@ -34,39 +17,6 @@ void RegisterWindowClasses() {
     RegisterGuiEntryField(hab);
     RegisterGuiStatic(hab);
     WinRegisterClass(hab, "frPevroldWin", MainWindowProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
-}
-
-void ShowAboutBox() {
-    Define(&AboutBox(), kIdAboutBox, "Dialog", AboutDialogProc, 0);
-    RunModal(&AboutBox(), &MainWindow());
-}
-
-MRESULT AboutDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_GUIGETWINDOW) {
-        if (auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2))) {
-            *record = AboutBox();
-        }
-        return nullptr;
-    }
-    if (AboutBox().hwnd == 0) {
-        return GuiDefWindowProc(WinDefDlgProc, hwnd, msg, mp1, mp2);
-    }
-    switch (msg) {
-        case WM_COMMAND:
-            if (SHORT1FROMMP(mp1) == 1) {
-                Dismiss(&AboutBox(), 0);
-            }
-            return nullptr;
-        case WM_WINDOWPOSCHANGED: {
-            const auto* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
-            if (swp != nullptr && (swp->fl & SWP_SIZE)) {
-                GuiBroadcast(hwnd, WM_GUIPARENTRESIZED, nullptr, nullptr);
-            }
-            return GuiDefWindowProc(WinDefDlgProc, hwnd, msg, mp1, mp2);
-        }
-        default:
-            return GuiDefWindowProc(WinDefDlgProc, hwnd, msg, mp1, mp2);
-    }
 }
 
 int PevroldMain(int argc, char** argv) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "calc/main_window.h"
 #include "gui/controls/control_classes.h"
 #include "platform/gpi/image_builder.h"
 

@@ -7,7 +7,34 @@
 
 #include "platform/pm.h"
 
-// The About box's dialog template (the main window's is kIdMainWindow).
+// The main window's dialog template (kIdMainWindow) and the identifiers of its controls.
+enum : ULONG {
+    kIdMainWindow = 3000,
+    kIdDistributionBox = 3001,
+    kIdNormal = 3002,
+    kIdStudentT = 3003,
+    kIdTwoTailed = 3004,
+    kIdChiSquare = 3005,
+    kIdFisherF = 3006,
+    kIdParameterBox = 3007,
+    kIdValueLabel = 3008,
+    kIdValue = 3009,
+    kIdNumeratorLabel = 3010,
+    kIdNumerator = 3011,
+    kIdNumeratorUp = 3012,
+    kIdNumeratorDown = 3013,
+    kIdDenominatorLabel = 3014,
+    kIdDenominator = 3015,
+    kIdDenominatorUp = 3016,
+    kIdDenominatorDown = 3017,
+    kIdResultBox = 3018,
+    kIdResultLabel = 3019,
+    kIdResult = 3020,
+    kIdAbout = 3021,
+    kIdExit = 1,
+};
+
+// The About box's dialog template.
 inline constexpr ULONG kIdAboutBox = 3023;
 
 void RegisterPevroldResources();

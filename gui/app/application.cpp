@@ -7,8 +7,8 @@
 #include <string>
 
 #include "decimal/decimal.h"
-#include "gui/app/errors.h"
 #include "gui/app/framework_messages.h"
+#include "gui/app/runtime_error.h"
 
 namespace {
 

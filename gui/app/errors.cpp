@@ -1,21 +1,12 @@
+// Message tracing.
 #include "gui/app/errors.h"
 
-#include "gui/app/application.h"
 #include "gui/app/framework_messages.h"
-#include "text/gui_string.h"
 
 #include <cstdio>
 #include <iterator>
 
 namespace {
-
-constexpr const char* kErrorTexts[] = {
-    "No Error",           "Out of memory",        "Divide by zero",         "Window load failed",
-    "Window not created", "Recursive event loop", "Thread already started", "Thread not started"};
-
-// Each call overwrites them, as the box is shown and answered before the next report.
-char gCause[256];
-char gMessage[256];
 
 struct NamedMessage {
     ULONG msg;
@@ -95,29 +86,6 @@ static_assert(std::size(kStandardMessages) == 67);
 
 }  // namespace
 
-const char* ErrorText(LONG code) {
-    return code >= 0 && code < static_cast<LONG>(std::size(kErrorTexts)) ? kErrorTexts[code]
-                                                                         : "Unknown error";
-}
-
-LONG ShowRuntimeError(LONG code, ULONG subCode, const char* cause) {
-    if (cause != nullptr && cause[0] != '\0') {
-        std::snprintf(gCause, sizeof gCause, "(%s)", cause);
-    } else {
-        gCause[0] = '\0';
-    }
-    // Cutting a long cause at the end of the buffer is the intent.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-    std::snprintf(gMessage, sizeof gMessage, "ErrCode: %08lX\nSubCode: %08lX %s\nCause: %s.",
-                  static_cast<unsigned long>(static_cast<ULONG>(code)),
-                  static_cast<unsigned long>(subCode), gCause, ErrorText(code));
-#pragma GCC diagnostic pop
-    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, gMessage, "Runtime Error", 0,
-                  MB_OK | MB_ERROR | MB_MOVEABLE);
-    return 0;
-}
-
 int TraceMessage(const char* name, ULONG msg, MPARAM mp1) {
     if (msg == WM_HITTEST || msg == WM_CONTROLPOINTER || msg == WM_MOUSEMOVE) {
         return 0;
@@ -151,47 +119,4 @@ int TraceMessage(const char* name, ULONG msg, MPARAM mp1) {
         default:
             return std::fprintf(stderr, "%s: %08X", name, static_cast<unsigned>(msg));
     }
-}
-
-const GuiMessage& GuiMessage::Default() {
-    static const GuiMessage message;
-    return message;
-}
-
-GuiString GetMessageText(ULONG number) {
-    char buffer[1024] = {};
-    ULONG length = 0;
-    if (DosGetMessage(nullptr, 0, buffer, 1023, number, GetApplication().szMsgFile, &length) !=
-        NO_ERROR) {
-        return GuiString::Empty();
-    }
-    buffer[length] = '\0';
-    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n')) {
-        buffer[--length] = '\0';
-    }
-    return GuiString(buffer);
-}
-
-SHORT ShowMessage(const GuiWindow& owner, const GuiMessage& message) {
-    return ShowMessageBox(owner, message, GuiString(""), GetMessageText(message.ulNumber));
-}
-
-SHORT ShowMessageBox(const GuiWindow& owner, const GuiMessage& message, const GuiString& caption,
-                     const GuiString& text) {
-    const char* chosen = caption.Text();
-    if (caption.Length() == 0) {
-        switch (message.ulStyle & 0x70) {
-            case MB_WARNING:
-                chosen = "Warning";
-                break;
-            case MB_ERROR:
-                chosen = "Error";
-                break;
-            default:
-                chosen = GetApplication().szTitle;
-                break;
-        }
-    }
-    return static_cast<SHORT>(WinMessageBox(HWND_DESKTOP, owner.hwndClient, text.Text(), chosen,
-                                            message.ulNumber, message.ulStyle));
 }

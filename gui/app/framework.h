@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gui/app/framework_messages.h"
+#include "gui/app/image.h"
 #include "gui/app/window_record.h"
-#include "gui/controls/image.h"
 #include "platform/pm.h"
 
 inline constexpr ULONG GUIP_ID = 1;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gui/app/application.h"
-#include "gui/app/test_dialogs.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/controls/control_classes.h"
+#include "tests/support/test_dialogs.h"
 #include "text/gui_string.h"
 
 namespace pevrold::gui::testing {

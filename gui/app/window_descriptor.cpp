@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gui/app/application.h"
-#include "gui/app/errors.h"
+#include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
-#include "gui/controls/control_classes.h"
+#include "gui/app/runtime_error.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "gui/app/application.h"
+#include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
-#include "gui/app/test_dialogs.h"
-#include "gui/controls/control_classes.h"
+#include "tests/support/test_dialogs.h"
 
 namespace pevrold::gui::testing {
 namespace {

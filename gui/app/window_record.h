@@ -30,7 +30,7 @@ struct GuiWindow {
     PFNWP pfnWndProc;  // the program's procedure of a descriptor
     HMODULE hmod;      // the resource module; 0: the program file
 
-    // As a control handle (gui/controls/control.cpp): each property operation is one
+    // As a control handle (gui/app/control_handle.cpp): each property operation is one
     // WM_GUISETPROPERTY or WM_GUIGETPROPERTY to the bound window, with lId in the low word and
     // the property number in the high word of the first parameter. On an unbound handle it
     // reports "Window not created", sends nothing and gives 0, the null string, 0.0 or the

@@ -1,9 +1,11 @@
 // The framework's seven control classes, each a subclass of a standard control: they answer the
 // framework messages, carry the framework's 16 bytes of window words, load bitmaps and icons
-// from their owner's module, and default their colours. And the procedure put in front of every
-// frame or dialog the framework loads.
+// from their owner's module, and default their colours. The procedure put in front of every frame
+// or dialog the framework loads, GuiFrameWndProc, is the framework's own (gui/app/frame_window.h);
+// it is included here for code that finds it through this header.
 #pragma once
 
+#include "gui/app/frame_window.h"
 #include "platform/pm.h"
 
 inline constexpr char GUISTATIC[] = "GUISTATIC";
@@ -36,6 +38,3 @@ MRESULT GuiButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 struct BaseClassInfo {
     CLASSINFO info;
 };
-
-// The procedure in front of a loaded frame or dialog (its GuiFrameData in QWL_USER).
-MRESULT GuiFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -7,11 +7,11 @@
 
 #include "gui/app/application.h"
 #include "gui/app/framework.h"
-#include "gui/app/test_dialogs.h"
+#include "gui/app/image.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/app/window_record.h"
 #include "gui/controls/control_classes.h"
-#include "gui/controls/image.h"
+#include "tests/support/test_dialogs.h"
 #include "text/gui_string.h"
 
 namespace pevrold::gui::testing {

@@ -2,8 +2,8 @@
 #include "gui/controls/keyboard.h"
 
 #include "gui/app/application.h"
-#include "gui/app/errors.h"
 #include "gui/app/framework.h"
+#include "gui/app/runtime_error.h"
 
 namespace {
 

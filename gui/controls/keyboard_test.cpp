@@ -7,8 +7,8 @@
 
 #include "gui/app/application.h"
 #include "gui/app/framework.h"
-#include "gui/app/test_dialogs.h"
 #include "gui/app/window_descriptor.h"
+#include "tests/support/test_dialogs.h"
 
 namespace pevrold::gui::testing {
 namespace {

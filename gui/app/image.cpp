@@ -1,4 +1,4 @@
-#include "gui/controls/image.h"
+#include "gui/app/image.h"
 
 #include "gui/app/lock_guard.h"
 

@@ -1,4 +1,4 @@
-#include "gui/app/test_dialogs.h"
+#include "tests/support/test_dialogs.h"
 
 #include <cstring>
 

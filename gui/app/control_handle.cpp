@@ -1,11 +1,12 @@
-// Control handles: property and list-box operations on a bound GuiControl.
+// Control handles: property and list-box operations on a bound GuiControl (declared with the
+// record in gui/app/window_record.h).
 #include <cstdlib>
 #include <vector>
 
-#include "gui/app/errors.h"
 #include "gui/app/framework.h"
+#include "gui/app/image.h"
+#include "gui/app/runtime_error.h"
 #include "gui/app/window_record.h"
-#include "gui/controls/image.h"
 #include "text/gui_string.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gui/controls/image.h"
+#include "gui/app/image.h"
 #include "tests/support/message_queue_test.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Test support: a frame with a client window holding one control of every framework class, with
 // a menu, an accelerator table and an icon; a dialog with a few controls; and a fixture that
-// starts the application on a headless display for each test.
+// starts the application on a headless display for each test. It serves the tests of both
+// gui/app and gui/controls, and uses both.
 #pragma once
 
 #include <gtest/gtest.h>
