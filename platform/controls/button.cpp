@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/rect.h"
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
@@ -259,7 +260,7 @@ void PaintButton(HWND hwnd) {
             Bevel(hps, face, !state->hilite, 2);
         }
         const LONG shift = state->hilite ? 1 : 0;
-        const RECTL inside = gpi::Offset(Inset(face, 3), shift, -shift);
+        const RECTL inside = Offset(Inset(face, 3), shift, -shift);
         const LHANDLE image = ImageOf(hwnd, *state, style);
         if ((style & BS_BITMAP) && image != 0) {
             // Bitmaps are drawn in whole multiples of their pels on high-density screens, so

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/rect.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
@@ -329,7 +330,7 @@ void PaintEntryField(HWND hwnd, EntryState& s) {
         }
         RECTL where{origin + widths[a], bottom, origin + widths[b], bottom + lineHeight};
         if (selected) {
-            Fill(hps, gpi::Intersection(where, inside), SysColor(SYSCLR_HILITEBACKGROUND));
+            Fill(hps, Intersection(where, inside), SysColor(SYSCLR_HILITEBACKGROUND));
         }
         // Characters only partly inside are left out rather than drawn over the margin.
         std::size_t first = a;
@@ -357,7 +358,7 @@ void PaintEntryField(HWND hwnd, EntryState& s) {
                                     : widths[s.caret + 1] - widths[s.caret];
         RECTL caret{x, bottom, x + caretWidth, bottom + lineHeight};
         if (s.insertMode || s.caret >= shown.size()) {
-            Fill(hps, gpi::Intersection(caret, inside), foreground);
+            Fill(hps, Intersection(caret, inside), foreground);
         } else {
             // Overtype: the character under the caret shown inverted.
             WinInvertRect(hps, &caret);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/rect.h"
 #include "platform/controls/clipboard.h"
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
@@ -165,9 +166,9 @@ void PaintMle(HWND hwnd, MleState& s) {
         const std::size_t b = std::clamp(selTo, line.start, line.end) - line.start;
         if (a < b) {
             Fill(hps,
-                 gpi::Intersection(RECTL{layout.text.xLeft + widths[a], top - layout.line,
-                                         layout.text.xLeft + widths[b], top},
-                                   layout.text),
+                 Intersection(RECTL{layout.text.xLeft + widths[a], top - layout.line,
+                                    layout.text.xLeft + widths[b], top},
+                              layout.text),
                  SysColor(SYSCLR_HILITEBACKGROUND));
         }
         auto piece = [&](std::size_t from, std::size_t to, ULONG color) {

@@ -6,6 +6,7 @@
 
 namespace {
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 using pevrold::platform::testing::ArrayElement;
 using pevrold::platform::testing::ArrayFile;

@@ -202,6 +202,7 @@ Objects& TheObjects() {
 
 }  // namespace pevrold::platform::gpi
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 HBITMAP GpiCreateBitmap(HPS, PBITMAPINFOHEADER2 pbmpNew, ULONG flOptions, PBYTE pbInitData,

@@ -114,6 +114,7 @@ void SetCurrentPosition(HPS hps, POINTL point) {
 
 }  // namespace pevrold::platform::gpi
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 namespace {

@@ -42,7 +42,7 @@ TEST(Region, SubtractAndIntersectKeepDisjointPieces) {
         EXPECT_EQ(Area(region), c.area) << c.cut.xLeft << "," << c.cut.yBottom;
         for (std::size_t i = 0; i < region.Rects().size(); ++i) {
             for (std::size_t j = i + 1; j < region.Rects().size(); ++j) {
-                EXPECT_TRUE(gpi::IsEmpty(gpi::Intersection(region.Rects()[i], region.Rects()[j])));
+                EXPECT_TRUE(IsEmpty(Intersection(region.Rects()[i], region.Rects()[j])));
             }
         }
     }

@@ -765,6 +765,7 @@ const std::vector<FONTMETRICS>& InstalledFonts(LONG resolution) {
 
 }  // namespace pevrold::platform::gpi
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 LONG GpiQueryFonts(HPS hps, ULONG flOptions, PCSZ pszFacename, PLONG pcFonts, LONG lMetricsLength,

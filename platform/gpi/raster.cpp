@@ -6,31 +6,6 @@
 
 namespace pevrold::platform::gpi {
 
-bool IsEmpty(const RECTL& r) {
-    return r.xLeft >= r.xRight || r.yBottom >= r.yTop;
-}
-
-RECTL Intersection(const RECTL& a, const RECTL& b) {
-    RECTL r{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom),
-            std::min(a.xRight, b.xRight), std::min(a.yTop, b.yTop)};
-    return IsEmpty(r) ? RECTL{0, 0, 0, 0} : r;
-}
-
-RECTL Union(const RECTL& a, const RECTL& b) {
-    if (IsEmpty(a)) {
-        return b;
-    }
-    if (IsEmpty(b)) {
-        return a;
-    }
-    return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom),
-                 std::max(a.xRight, b.xRight), std::max(a.yTop, b.yTop)};
-}
-
-RECTL Offset(const RECTL& r, LONG dx, LONG dy) {
-    return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
-}
-
 Region::Region(const RECTL& r) {
     if (!IsEmpty(r)) {
         rects_.push_back(r);

@@ -9,14 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/rect.h"
 #include "platform/base/types.h"
 
 namespace pevrold::platform::gpi {
-
-bool IsEmpty(const RECTL& r);
-RECTL Intersection(const RECTL& a, const RECTL& b);
-RECTL Union(const RECTL& a, const RECTL& b);  // the bounding rectangle; an empty side is ignored
-RECTL Offset(const RECTL& r, LONG dx, LONG dy);
 
 // A set of pels as disjoint rectangles.
 class Region {

@@ -8,6 +8,7 @@
 #include "platform/gpi/objects.h"
 #include "platform/gpi/space_view.h"
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 namespace {

@@ -42,6 +42,7 @@ LONG DrawTextAt(Canvas& canvas, const Font& font, LONG x, LONG y, std::string_vi
 
 }  // namespace pevrold::platform::gpi
 
+using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 namespace {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/base/rect.h"
 #include "platform/gpi/objects.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/wm.h"
@@ -33,7 +34,7 @@ HPS AddWindowSpace(HWND hwnd, bool painting, const RECTL* paint = nullptr) {
         space->origin = placement.origin;
         space->clip = std::move(placement.clip);
         if (paint != nullptr) {
-            space->clip.Intersect(gpi::Offset(*paint, placement.origin.x, placement.origin.y));
+            space->clip.Intersect(Offset(*paint, placement.origin.x, placement.origin.y));
         }
         space->fontName = WindowFont(hwnd);
     }

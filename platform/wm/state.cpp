@@ -1,4 +1,5 @@
 #include "platform/wm/state.h"
+#include "platform/base/rect.h"
 #include "platform/wm/work_area.h"
 
 #include <algorithm>
@@ -203,11 +204,11 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) {
     const RECTL whole{0, 0, window.cx, window.cy};
-    const RECTL area = gpi::Intersection(rect != nullptr ? *rect : whole, whole);
-    if (gpi::IsEmpty(area)) {
+    const RECTL area = Intersection(rect != nullptr ? *rect : whole, whole);
+    if (IsEmpty(area)) {
         return;
     }
-    window.invalidRect = window.invalid ? gpi::Union(window.invalidRect, area) : area;
+    window.invalidRect = window.invalid ? Union(window.invalidRect, area) : area;
     window.invalid = true;
     if (Queue* queue = queues.Find(window.hmq)) {
         WakeReader(*queue);
@@ -226,7 +227,7 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
                     continue;
                 }
                 // In the sibling's coordinates; it takes only what lies inside it.
-                const RECTL overlap = gpi::Offset(area, window.x - s->x, window.y - s->y);
+                const RECTL overlap = Offset(area, window.x - s->x, window.y - s->y);
                 Invalidate(*s, &overlap, true);
             }
         }
@@ -234,7 +235,7 @@ void State::Invalidate(Window& window, const RECTL* rect, bool includeChildren) 
     if (includeChildren || (window.style & WS_CLIPCHILDREN) == 0) {
         for (HWND child : window.children) {
             if (Window* c = Find(child)) {
-                const RECTL childArea = gpi::Offset(area, -c->x, -c->y);
+                const RECTL childArea = Offset(area, -c->x, -c->y);
                 Invalidate(*c, &childArea, true);
             }
         }
