@@ -12,7 +12,7 @@
 #include "platform/gpi/fonts.h"
 #include "platform/wm/dialog_units.h"
 #include "platform/wm/placement.h"
-#include "platform/wm/resources.h"
+#include "platform/wm/resource_lookup.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"

@@ -12,6 +12,7 @@
 #include "platform/base/handle_tags.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/resource_lookup.h"
+#include "platform/wm/resource_lookup.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 

@@ -1,9 +1,8 @@
-// Resources of a module by identifier: dialog templates, bitmaps, pointers and icons, menus,
-// accelerator tables and strings.
+// Resources of a module by identifier: dialog templates, menus, accelerator tables and strings
+// (bitmaps, pointers and icons: dos/resources.h).
 //
 // A program registers its resources at start, for module 0 (its own program file, also known by
-// its module handle). Templates are tables in C++; bitmaps and pointers are kept as the bytes of
-// an OS/2 bitmap, icon, pointer or bitmap-array file.
+// its module handle). Templates are tables in C++.
 #pragma once
 
 #include <string>
@@ -105,10 +104,5 @@ void RegisterDialogTemplate(HMODULE hmod, ULONG id, DialogItem root);
 void RegisterMenuResource(HMODULE hmod, ULONG id, MenuTemplate menu);
 void RegisterAccelTableResource(HMODULE hmod, ULONG id, std::vector<ACCEL> keys);
 void RegisterStringResource(HMODULE hmod, ULONG id, std::string text);
-
-// Null when the module has no such resource. The results stay valid while the program runs
-// unless the same resource is registered again.
-const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id);
-const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id);
 
 }  // namespace pevrold::platform

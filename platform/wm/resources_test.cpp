@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/pm.h"
+#include "platform/wm/resource_lookup.h"
 #include "platform/wm/state.h"
 
 namespace {

@@ -1,0 +1,13 @@
+// The stand-in's own lookup of the templates a module registered (WinLoadDlg, WinLoadMenu).
+#pragma once
+
+#include "platform/wm/resources.h"
+
+namespace pevrold::platform {
+
+// Null when the module has no such resource. The results stay valid while the program runs
+// unless the same resource is registered again.
+const DialogItem* FindDialogTemplate(HMODULE hmod, ULONG id);
+const MenuTemplate* FindMenuResource(HMODULE hmod, ULONG id);
+
+}  // namespace pevrold::platform
