@@ -189,50 +189,88 @@ void DispatchControl(MPARAM mp1) {
 
 }  // namespace
 
+namespace {
+
+MRESULT Pass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+}
+
+MRESULT OnGetWindow(MPARAM mp2) {
+    if (auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2))) {
+        *record = MainWindow();
+    }
+    return nullptr;
+}
+
+MRESULT OnCommand(MPARAM mp1) {
+    switch (SHORT1FROMMP(mp1)) {
+        case kIdNumeratorUp:
+        case kIdNumeratorDown:
+        case kIdDenominatorUp:
+        case kIdDenominatorDown:
+            OnDofSpin(SHORT1FROMMP(mp1));
+            break;
+        case kIdAbout:
+            ShowAboutBox();
+            break;
+        case kIdExit:
+            Quit(0);
+            break;
+        default:
+            break;
+    }
+    return nullptr;
+}
+
+MRESULT OnControl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (!CheckEventNesting(LONGFROMMP(mp1))) {
+        return Pass(hwnd, msg, mp1, mp2);
+    }
+    DispatchControl(mp1);
+    CheckEventNesting(0);
+    return nullptr;
+}
+
+MRESULT OnPaint(HWND hwnd) {
+    const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    if (WinIsWindowShowing(hwnd)) {
+        PaintBackground(hwnd, hps);
+    }
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+MRESULT OnChar(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (HandleDialogKeys(hwnd, mp1, mp2)) {
+        return MRFROMSHORT(1);
+    }
+    return Pass(hwnd, msg, mp1, mp2);
+}
+
+MRESULT OnWindowPosChanged(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    const auto* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+    if (swp != nullptr && (swp->fl & SWP_SIZE)) {
+        GuiBroadcast(hwnd, WM_GUIPARENTRESIZED, nullptr, nullptr);
+    }
+    return Pass(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
 MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_GUIGETWINDOW) {
-        if (auto* record = static_cast<GuiWindow*>(PVOIDFROMMP(mp2))) {
-            *record = MainWindow();
-        }
-        return nullptr;
+        return OnGetWindow(mp2);
     }
     if (MainWindow().hwnd == 0) {
-        return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+        return Pass(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
         case WM_COMMAND:
-            switch (SHORT1FROMMP(mp1)) {
-                case kIdNumeratorUp:
-                case kIdNumeratorDown:
-                case kIdDenominatorUp:
-                case kIdDenominatorDown:
-                    OnDofSpin(SHORT1FROMMP(mp1));
-                    break;
-                case kIdAbout:
-                    ShowAboutBox();
-                    break;
-                case kIdExit:
-                    Quit(0);
-                    break;
-                default:
-                    break;
-            }
-            return nullptr;
+            return OnCommand(mp1);
         case WM_CONTROL:
-            if (!CheckEventNesting(LONGFROMMP(mp1))) {
-                return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
-            }
-            DispatchControl(mp1);
-            CheckEventNesting(0);
-            return nullptr;
-        case WM_PAINT: {
-            const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-            if (WinIsWindowShowing(hwnd)) {
-                PaintBackground(hwnd, hps);
-            }
-            WinEndPaint(hps);
-            return nullptr;
-        }
+            return OnControl(hwnd, msg, mp1, mp2);
+        case WM_PAINT:
+            return OnPaint(hwnd);
         case WM_PRESPARAMCHANGED:
             WinInvalidateRect(hwnd, nullptr, TRUE);
             return nullptr;
@@ -240,25 +278,17 @@ MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Dismiss(&MainWindow(), 0);
             return nullptr;
         case WM_CHAR:
-            if (HandleDialogKeys(hwnd, mp1, mp2)) {
-                return MRFROMSHORT(1);
-            }
-            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
-        case WM_WINDOWPOSCHANGED: {
-            const auto* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
-            if (swp != nullptr && (swp->fl & SWP_SIZE)) {
-                GuiBroadcast(hwnd, WM_GUIPARENTRESIZED, nullptr, nullptr);
-            }
-            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
-        }
+            return OnChar(hwnd, msg, mp1, mp2);
+        case WM_WINDOWPOSCHANGED:
+            return OnWindowPosChanged(hwnd, msg, mp1, mp2);
         case WM_GUIGETPROPERTY:
         case WM_GUISETPROPERTY:
             // The main window's properties are its frame's.
-            return GuiDefWindowProc(WinDefWindowProc, MainWindow().hwnd, msg, mp1, mp2);
+            return Pass(MainWindow().hwnd, msg, mp1, mp2);
         case WM_GUIWINDOWLOADED:
             OnMainWindowLoaded();
             return nullptr;
         default:
-            return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+            return Pass(hwnd, msg, mp1, mp2);
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/wm/dialog_units.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/resource_lookup.h"
+#include "platform/wm/resources.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
