@@ -156,19 +156,17 @@ GuiImage::~GuiImage() {
 }
 
 GuiImage GuiImage::FromHandle(ULONG kind, LHANDLE handle) {
-    GuiImageEntry* entry = nullptr;
-    {
-        pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
-        if (!guard.Held()) {
-            return GuiImage();
-        }
-        entry = FirstWith(handle, &kind);
-        if (entry != nullptr) {
-            ++entry->cRef;
-            return GuiImage(entry);
-        }
+    // Looked up and added under one hold of the (re-entrant) lock: two threads making an image of
+    // the same new handle share one entry, so the handle is deleted once.
+    pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
+    if (!guard.Held()) {
+        return GuiImage();
     }
-    entry = NewEntry(kind, handle);
+    if (GuiImageEntry* entry = FirstWith(handle, &kind)) {
+        ++entry->cRef;
+        return GuiImage(entry);
+    }
+    GuiImageEntry* entry = NewEntry(kind, handle);
     return entry != nullptr && AddUse(entry) ? GuiImage(entry) : GuiImage();
 }
 

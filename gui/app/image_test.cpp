@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -173,6 +174,34 @@ TEST_F(Images, CountsHoldAcrossThreads) {
     held = GuiImage();
     EXPECT_TRUE(ReleaseCachedImage(hbm));
     EXPECT_FALSE(Alive(hbm));
+}
+
+// Two threads making an image of the same handle, new to the cache, at the same moment: both
+// get the one entry, and giving up the cache's use deletes the bitmap (once).
+TEST_F(Images, ThreadsMakingAnImageOfANewHandleShareOneEntry) {
+    for (int round = 0; round < 500; ++round) {
+        const HBITMAP hbm = Bitmap(2, 2);
+        std::atomic<int> ready{0};
+        GuiImage made[2];
+        auto make = [&](int which) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            made[which] = GuiImage::FromHandle(ImageBitmap, hbm);
+        };
+        std::thread first(make, 0);
+        std::thread second(make, 1);
+        first.join();
+        second.join();
+        ASSERT_NE(made[0].Entry(), nullptr);
+        ASSERT_EQ(made[0].Entry(), made[1].Entry()) << "round " << round;
+        ASSERT_EQ(made[0].Entry()->cRef, 3);  // the cache's use and the two references
+        made[0] = GuiImage();
+        made[1] = GuiImage();
+        ASSERT_TRUE(ReleaseCachedImage(hbm));
+        ASSERT_FALSE(Alive(hbm));
+        ASSERT_EQ(FindCachedImage(hbm), nullptr);
+    }
 }
 
 }  // namespace
