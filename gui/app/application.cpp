@@ -248,7 +248,9 @@ BOOL QuitFilterHook(HAB, PQMSG qmsg, ULONG) {
         SyncHelpFile();
         return FALSE;
     }
-    if (msg == WM_QUIT && qmsg->mp1 == nullptr) {
+    // Without a main window to ask (none yet, or gone) the quit goes through: the program ends.
+    if (msg == WM_QUIT && qmsg->mp1 == nullptr &&
+        WinIsWindow(gApplication.hab, gApplication.hwndMain)) {
         if (WinSendMsg(gApplication.hwndMain, WM_GUIQUERYQUIT, nullptr, nullptr) == nullptr) {
             WinCancelShutdown(gApplication.hmq, FALSE);
             return TRUE;

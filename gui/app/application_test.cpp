@@ -97,6 +97,21 @@ TEST_F(Application, TheMainWindowMayVetoAQuit) {
     GetApplication().hwndMain = 0;
 }
 
+// With no main window to ask (none yet, or gone), a quit goes through: the program can end.
+TEST_F(Application, AQuitWithoutAMainWindowGoesThrough) {
+    ASSERT_TRUE(WinRegisterClass(GetApplication().hab, "GoneMain", MainProc, 0, 0));
+    const HWND gone = WinCreateWindow(HWND_DESKTOP, "GoneMain", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0,
+                                      nullptr, nullptr);
+    ASSERT_TRUE(WinDestroyWindow(gone));
+    for (HWND main : {HWND{0}, gone}) {
+        GetApplication().hwndMain = main;
+        QMSG quit{};
+        quit.msg = WM_QUIT;
+        EXPECT_FALSE(QuitFilterHook(GetApplication().hab, &quit, MSGF_DIALOGBOX)) << main;
+    }
+    GetApplication().hwndMain = 0;
+}
+
 TEST_F(Application, QuitPostsTheQuitWithItsExitCode) {
     Quit(-2);
     EXPECT_EQ(GetApplication().sExitCode, -2);
