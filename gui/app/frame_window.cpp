@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gui/app/application.h"
+#include "gui/app/frame_data.h"
 #include "gui/app/framework.h"
 
 namespace {
@@ -25,7 +26,7 @@ void SelectHelpFile(HWND hwnd, const char* what) {
 }  // namespace
 
 MRESULT GuiFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    auto* data = static_cast<GuiFrameData*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    GuiFrameData* data = FrameDataOf(hwnd);
     if (data == nullptr || data->pfnOldProc == nullptr) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -66,11 +67,20 @@ MRESULT GuiFrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(GuiDataIndexReply(kGuiNoDataArea));
         case WM_GUIQUERYQUIT:
             // The quit filter asks the main window, a frame: its client's procedure, which ends
-            // in GuiDefWindowProc, answers; a frame without client lets the program quit.
+            // in GuiDefWindowProc, answers. A window without client (a loaded "Dialog") answers
+            // in its own procedure, which may say no.
             if (const HWND client = WinWindowFromID(hwnd, FID_CLIENT)) {
                 return WinSendMsg(client, msg, mp1, mp2);
             }
-            return MRFROMLONG(1);
+            break;
+        case WM_GUIGETPROPERTY:
+        case WM_GUISETPROPERTY:
+            // A loaded "Frame" has the framework's properties (texts, positions, sizes, its
+            // pointer) itself, as a "Dialog" has them through its procedure.
+            if (WinWindowFromID(hwnd, FID_CLIENT) != 0) {
+                return GuiDefWindowProc(data->pfnOldProc, hwnd, msg, mp1, mp2);
+            }
+            break;
         default:
             break;
     }

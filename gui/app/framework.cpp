@@ -1,5 +1,6 @@
 // The framework's window protocol and the procedures that answer it.
 #include "gui/app/framework.h"
+#include "gui/app/frame_data.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,6 @@ GuiImage* PointerSlot(HWND hwnd) {
     const LONG area = DataArea(hwnd);
     return area < 0 ? nullptr
                     : static_cast<GuiImage*>(WinQueryWindowPtr(hwnd, area + GUIDATA_POINTER));
-}
-
-GuiFrameData* FrameDataOf(HWND hwnd) {
-    return static_cast<GuiFrameData*>(WinQueryWindowPtr(hwnd, QWL_USER));
 }
 
 // The pointer handle a window's pointer property holds, or 0.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/app/application.h"
+#include "gui/app/frame_data.h"
 #include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
 #include "gui/app/runtime_error.h"
@@ -89,6 +90,7 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     data->lFrameId = WinQueryWindowUShort(hwnd, QWS_ID);
     data->pfnOldProc = WinSubclassWindow(hwnd, GuiFrameWndProc);
     WinSetWindowPtr(hwnd, QWL_USER, data);
+    AttachFrameData(hwnd, data);
 
     const HWND client = frame ? WinWindowFromID(hwnd, FID_CLIENT) : hwnd;
     if (frame) {
@@ -175,7 +177,7 @@ LONG Destroy(GuiWindow* record) {
             WinSetOwner(top, 0);
         }
     }
-    auto* data = static_cast<GuiFrameData*>(WinQueryWindowPtr(record->hwnd, QWL_USER));
+    GuiFrameData* data = DetachFrameData(record->hwnd);
     WinDestroyWindow(record->hwnd);
     if (data != nullptr) {
         delete data->pPointer;

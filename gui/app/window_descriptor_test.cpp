@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "gui/app/application.h"
 #include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
+#include "gui/app/image.h"
 #include "tests/support/test_dialogs.h"
 
 namespace pevrold::gui::testing {
@@ -493,6 +496,80 @@ TEST_F(GuiDescriptors, PaintBackgroundFillsTheWindowWithItsBackground) {
     WinSetPresParam(frame_.hwndClient, PP_BACKGROUNDCOLOR, sizeof colour,
                     const_cast<ULONG*>(&colour));
     EXPECT_EQ(painted(), 0x123456);
+}
+
+}  // namespace
+}  // namespace pevrold::gui::testing
+
+namespace pevrold::gui::testing {
+namespace {
+
+// A program's own window keeps a pointer to its own data in its first user word, as programs on
+// this window system do; the framework must take none of it for frame data.
+struct ProgramData {
+    int canary = 0x5EED;
+    void* slots[4] = {};
+};
+
+MRESULT ProgramClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return GuiDefWindowProc(WinDefWindowProc, hwnd, msg, mp1, mp2);
+}
+
+TEST_F(GuiDescriptors, AProgramsOwnUserWordIsNotFrameData) {
+    ASSERT_TRUE(WinRegisterClass(GetApplication().hab, "ProgramClient", ProgramClientProc, 0, 8));
+    const HWND hwnd = WinCreateWindow(HWND_DESKTOP, "ProgramClient", "", WS_VISIBLE, 0, 0, 40, 40,
+                                      0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    auto data = std::make_unique<ProgramData>();
+    for (void*& slot : data->slots) {
+        slot = &data->canary;  // whatever a frame data's fields would be read as
+    }
+    ASSERT_TRUE(WinSetWindowPtr(hwnd, QWL_USER, data.get()));
+
+    // Nothing to read a pointer from, so nothing is deleted by a new one either.
+    ASSERT_EQ(GuiSendMsg(hwnd, WM_GUIGETPROPERTY, MPFROM2SHORT(0, GUIP_POINTER), nullptr), nullptr);
+    GuiImage pointer = GuiImage::FromResource(ImageSystemPointer, SPTR_ARROW, 0);
+    GuiSendMsg(hwnd, WM_GUISETPROPERTY, MPFROM2SHORT(0, GUIP_POINTER), &pointer);
+    display_.MoveTo(10, 10);
+    display_.Do([] {});
+    Pump();
+    EXPECT_EQ(WinQueryWindowPtr(hwnd, QWL_USER), data.get());
+    EXPECT_EQ(data->canary, 0x5EED);
+    for (void* slot : data->slots) {
+        EXPECT_EQ(slot, &data->canary);
+    }
+    WinDestroyWindow(hwnd);
+}
+
+// The main window asked whether the program may quit: a loaded "Dialog" has no client, and its
+// own procedure answers (and may say no); without an answer of its own the framework's is yes.
+TEST_F(GuiDescriptors, ADialogMainWindowMayVetoAQuit) {
+    ASSERT_TRUE(LoadDialog());
+    const std::optional<ULONG> answers[] = {0u, 1u, std::nullopt};
+    for (const std::optional<ULONG>& answer : answers) {
+        DialogEvents().quitAnswer = answer;
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(dialog_.hwnd, WM_GUIQUERYQUIT, nullptr, nullptr)),
+                  answer.value_or(1u));
+    }
+}
+
+// Texts, positions and sizes of a loaded "Frame" are the frame's own, as a "Dialog"'s are.
+TEST_F(GuiDescriptors, PropertiesOfALoadedFrameAreTheFrames) {
+    ASSERT_TRUE(LoadFrame());
+    ASSERT_NE(frame_.hwnd, frame_.hwndClient);
+    frame_.SetText(GUIP_TEXT, GuiString("Renamed"));
+    char title[32] = {};
+    WinQueryWindowText(frame_.hwnd, sizeof title, title);
+    EXPECT_STREQ(title, "Renamed");
+    EXPECT_EQ(frame_.GetText(GUIP_TEXT), GuiString("Renamed"));
+    SWP swp{};
+    WinQueryWindowPos(frame_.hwnd, &swp);
+    EXPECT_EQ(frame_.GetProperty(GUIP_CX), swp.cx);
+    EXPECT_EQ(frame_.GetProperty(GUIP_Y), swp.y);
+    frame_.SetProperty(GUIP_CY, static_cast<SHORT>(swp.cy + 20));
+    WinQueryWindowPos(frame_.hwnd, &swp);
+    EXPECT_EQ(frame_.GetProperty(GUIP_CY), swp.cy);
+    EXPECT_TRUE(display_.MessageBoxes().empty());
 }
 
 }  // namespace

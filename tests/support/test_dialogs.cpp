@@ -163,6 +163,12 @@ bool Handle(WindowEvents& events, const GuiWindow* record, ULONG msg, HWND hwnd,
             ++events.helpFileQuestions;
             reply = MRFROMLONG(events.helpFileAnswer);
             return true;
+        case WM_GUIQUERYQUIT:
+            if (!events.quitAnswer) {
+                return false;
+            }
+            reply = MRFROMLONG(*events.quitAnswer);
+            return true;
         default:
             return false;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct WindowEvents {
     std::function<void(HWND, MPARAM)> onControl;  // run for each WM_CONTROL
     ULONG helpFileAnswer = 0;                     // the reply to WM_GUISELECTHELPFILE
     int helpFileQuestions = 0;
+    std::optional<ULONG> quitAnswer;  // the reply to WM_GUIQUERYQUIT; none: GuiDefWindowProc's
 };
 WindowEvents& ClientEvents();
 WindowEvents& DialogEvents();
