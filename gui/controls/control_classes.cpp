@@ -96,13 +96,15 @@ HBITMAP LoadBitmapFrom(HMODULE module, ULONG id) {
     return hbm;
 }
 
-// Statics and buttons without a background colour of their own or inherited take the dialog
-// background.
+// Statics and buttons without a background colour of their own or inherited, as RGB or as an
+// index, take the dialog background.
 void DefaultBackground(HWND hwnd) {
     ULONG value = 0;
-    if (WinQueryPresParam(WinQueryWindow(hwnd, QW_PARENT), PP_BACKGROUNDCOLOR, 0, nullptr,
-                          sizeof value, &value, 0) == 0 &&
-        WinQueryPresParam(hwnd, PP_BACKGROUNDCOLOR, 0, nullptr, sizeof value, &value, 0) == 0) {
+    auto hasBackground = [&value](HWND window) {
+        return WinQueryPresParam(window, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, nullptr,
+                                 sizeof value, &value, 0) != 0;
+    };
+    if (!hasBackground(WinQueryWindow(hwnd, QW_PARENT)) && !hasBackground(hwnd)) {
         LONG index = SYSCLR_DIALOGBACKGROUND;
         WinSetPresParam(hwnd, PP_BACKGROUNDCOLORINDEX, sizeof index, &index);
     }

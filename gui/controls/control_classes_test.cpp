@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,44 +368,51 @@ TEST_F(GuiControlClasses, StaticsAndButtonsTakeTheDialogBackgroundUnlessTheyHave
     const HWND coloured = WinCreateWindow(frame_.hwndClient, WC_STATIC, "", 0, 0, 0, 100, 100,
                                           frame_.hwndClient, HWND_TOP, 700, nullptr, nullptr);
     WinSetPresParam(coloured, PP_BACKGROUNDCOLOR, sizeof grey, const_cast<ULONG*>(&grey));
+    enum Own { kNoColour, kRgb, kIndex };
     struct {
         const char* what;
         PCSZ cls;
         HWND parent;
-        bool ownColour;
-        bool defaulted;
+        Own own;
+        std::optional<LONG> index;  // the background colour index afterwards, if any
     } const cases[] = {
-        {"static", GUISTATIC, frame_.hwndClient, false, true},
-        {"button", GUIBUTTON, frame_.hwndClient, false, true},
-        {"entry field", GUIENTRYFIELD, frame_.hwndClient, false, false},
-        {"static with a colour", GUISTATIC, frame_.hwndClient, true, false},
-        {"static in a coloured window", GUISTATIC, coloured, false, false},
-        {"button in a coloured window", GUIBUTTON, coloured, false, false},
+        {"static", GUISTATIC, frame_.hwndClient, kNoColour, SYSCLR_DIALOGBACKGROUND},
+        {"button", GUIBUTTON, frame_.hwndClient, kNoColour, SYSCLR_DIALOGBACKGROUND},
+        {"entry field", GUIENTRYFIELD, frame_.hwndClient, kNoColour, std::nullopt},
+        {"static with a colour", GUISTATIC, frame_.hwndClient, kRgb, std::nullopt},
+        {"static with a colour index", GUISTATIC, frame_.hwndClient, kIndex, CLR_RED},
+        {"button with a colour index", GUIBUTTON, frame_.hwndClient, kIndex, CLR_RED},
+        {"static in a coloured window", GUISTATIC, coloured, kNoColour, std::nullopt},
+        {"button in a coloured window", GUIBUTTON, coloured, kNoColour, std::nullopt},
     };
-    std::vector<ULONG> own = Colours({{PP_BACKGROUNDCOLOR, 0x112233}});
+    std::vector<ULONG> rgb = Colours({{PP_BACKGROUNDCOLOR, 0x112233}});
+    std::vector<ULONG> index = Colours({{PP_BACKGROUNDCOLORINDEX, static_cast<ULONG>(CLR_RED)}});
     std::vector<HWND> windows;
     for (const auto& c : cases) {
+        void* own = c.own == kRgb ? rgb.data() : c.own == kIndex ? index.data() : nullptr;
         windows.push_back(WinCreateWindow(c.parent, c.cls, "x", 0, 0, 0, 20, 10, c.parent, HWND_TOP,
-                                          701, nullptr, c.ownColour ? own.data() : nullptr));
+                                          701, nullptr, own));
     }
-    LONG index = 0;
-    auto hasIndex = [&](HWND hwnd) {
-        return WinQueryPresParam(hwnd, PP_BACKGROUNDCOLORINDEX, 0, nullptr, sizeof index, &index,
-                                 QPF_NOINHERIT) != 0;
+    auto indexOf = [&](HWND hwnd) -> std::optional<LONG> {
+        LONG value = 0;
+        if (WinQueryPresParam(hwnd, PP_BACKGROUNDCOLORINDEX, 0, nullptr, sizeof value, &value,
+                              QPF_NOINHERIT) == 0) {
+            return std::nullopt;
+        }
+        return value;
     };
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        EXPECT_FALSE(hasIndex(windows[i])) << cases[i].what;  // not before the queue is read
+        if (cases[i].own != kIndex) {  // not before the queue is read
+            EXPECT_EQ(indexOf(windows[i]), std::nullopt) << cases[i].what;
+        }
     }
     Pump();
     for (std::size_t i = 0; i < windows.size(); ++i) {
-        EXPECT_EQ(hasIndex(windows[i]), cases[i].defaulted) << cases[i].what;
-        if (cases[i].defaulted) {
-            EXPECT_EQ(index, SYSCLR_DIALOGBACKGROUND);
-        }
+        EXPECT_EQ(indexOf(windows[i]), cases[i].index) << cases[i].what;
     }
     // The template's statics and buttons too.
-    EXPECT_TRUE(hasIndex(FrameChild(kLabel)));
-    EXPECT_TRUE(hasIndex(FrameChild(kOk)));
+    EXPECT_EQ(indexOf(FrameChild(kLabel)), SYSCLR_DIALOGBACKGROUND);
+    EXPECT_EQ(indexOf(FrameChild(kOk)), SYSCLR_DIALOGBACKGROUND);
     WinDestroyWindow(coloured);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (cases[i].parent == frame_.hwndClient) {
