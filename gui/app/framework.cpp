@@ -2,6 +2,7 @@
 #include "gui/app/framework.h"
 #include "gui/app/frame_data.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -163,7 +164,13 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             GuiImage* image = ReplaceImage(
                 static_cast<GuiImage*>(WinQueryWindowPtr(hwnd, area + GUIDATA_POINTER)),
                 static_cast<const GuiImage*>(PVOIDFROMMP(mp2)));
-            WinSetWindowPtr(hwnd, area + GUIDATA_POINTER, image);
+            if (!WinSetWindowPtr(hwnd, area + GUIDATA_POINTER, image)) {
+                // A window without the words (the desktop, the object window) keeps none.
+                delete image;
+                std::fprintf(stderr, "pevrold: window %08lx cannot keep a pointer\n",
+                             static_cast<unsigned long>(hwnd));
+                break;
+            }
             if (image != nullptr && WinIsWindowEnabled(hwnd)) {
                 SetPointerIfInside(hwnd, image->Handle());
             }

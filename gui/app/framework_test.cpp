@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/app/application.h"
+#include "gui/app/image.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/controls/control_classes.h"
 #include "tests/support/test_dialogs.h"
@@ -96,6 +97,20 @@ TEST_F(GuiFramework, ThePlatformsWindowsAnswerThroughTheFrameworkProcedure) {
     EXPECT_EQ(LONGFROMMR(GuiSendMsg(GuiObjectWindow().hwnd, WM_CLOSE, nullptr, nullptr)), 0u);
     QMSG quit{};
     EXPECT_FALSE(WinPeekMsg(GetApplication().hab, &quit, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+}
+
+// The platform's windows have no window words to keep a pointer in: setting one keeps no copy of
+// the image (before, the copy was made and lost, holding its image for ever).
+TEST_F(GuiFramework, APointerSetOnThePlatformsWindowsIsNotKept) {
+    GuiImage pointer = GuiImage::FromResource(ImageSystemPointer, SPTR_WAIT, 0);
+    ASSERT_NE(pointer.Entry(), nullptr);
+    const LONG uses = pointer.Entry()->cRef;
+    for (HWND hwnd : {GuiDesktop().hwnd, GuiObjectWindow().hwnd}) {
+        GuiSendMsg(hwnd, WM_GUISETPROPERTY, MPFROM2SHORT(0, GUIP_POINTER), &pointer);
+        EXPECT_EQ(pointer.Entry()->cRef, uses) << hwnd;
+        EXPECT_EQ(GuiSendMsg(hwnd, WM_GUIGETPROPERTY, MPFROM2SHORT(0, GUIP_POINTER), nullptr),
+                  nullptr);
+    }
 }
 
 TEST_F(GuiFramework, TheFrameworkProcedureStoresThePlaceAtCreation) {
