@@ -553,6 +553,26 @@ TEST_F(GuiDescriptors, ADialogMainWindowMayVetoAQuit) {
     }
 }
 
+// A loaded frame's menu bar is shown with the frame, laid out under its title bar, and is what
+// the pointer finds there.
+TEST_F(GuiDescriptors, ALoadedFramesMenuBarIsShownAndLaidOut) {
+    ASSERT_TRUE(LoadFrame());
+    ASSERT_TRUE(Activate(&frame_));
+    const HWND bar = WinWindowFromID(frame_.hwnd, FID_MENU);
+    ASSERT_NE(bar, 0u);
+    EXPECT_TRUE(WinIsWindowShowing(bar));
+    SWP place{};
+    WinQueryWindowPos(bar, &place);
+    EXPECT_GT(place.cx, 0);
+    EXPECT_GT(place.cy, 0);
+    SWP title{};
+    WinQueryWindowPos(WinWindowFromID(frame_.hwnd, FID_TITLEBAR), &title);
+    EXPECT_EQ(place.y + place.cy, title.y);  // right under the title bar
+    POINTL middle{place.x + place.cx / 2, place.y + place.cy / 2};
+    WinMapWindowPoints(frame_.hwnd, HWND_DESKTOP, &middle, 1);
+    EXPECT_EQ(WinWindowFromPoint(HWND_DESKTOP, &middle, TRUE), bar);
+}
+
 // Texts, positions and sizes of a loaded "Frame" are the frame's own, as a "Dialog"'s are.
 TEST_F(GuiDescriptors, PropertiesOfALoadedFrameAreTheFrames) {
     ASSERT_TRUE(LoadFrame());
