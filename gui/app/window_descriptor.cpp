@@ -67,6 +67,17 @@ GuiControl* BindChild(GuiWindow* parent, GuiControl* child, LONG id, const char*
     return child;
 }
 
+namespace {
+
+// The module of the template Load is making on this thread (0 when none).
+thread_local HMODULE tModuleBeingLoaded = 0;
+
+}  // namespace
+
+HMODULE ModuleBeingLoaded() {
+    return tModuleBeingLoaded;
+}
+
 LONG Load(GuiWindow* record, GuiWindow* owner) {
     GuiApplication& application = GetApplication();
     QMSG pending{};
@@ -75,9 +86,12 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     }
     const bool frame = IsType(record, "Frame");
     record->hwnd = 0;
+    const HMODULE outerModule = tModuleBeingLoaded;
+    tModuleBeingLoaded = record->hmod;
     const HWND hwnd = WinLoadDlg(record->hwndParent, owner != nullptr ? owner->hwndClient : 0,
                                  frame ? nullptr : record->pfnWndProc, record->hmod,
                                  static_cast<ULONG>(record->lId), record);
+    tModuleBeingLoaded = outerModule;
     if (hwnd == 0) {
         ShowRuntimeError(GUIERR_LOADFAILED, WinGetLastError(application.hab), nullptr);
         return 0;

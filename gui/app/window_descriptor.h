@@ -16,6 +16,10 @@ void Define(GuiWindow* record, LONG id, const char* type, PFNWP proc, HMODULE mo
 GuiControl* BindChild(GuiWindow* parent, GuiControl* child, LONG id, const char* type);
 // 1 when the window was loaded; 0 when a quit is waiting (no report) or loading failed.
 LONG Load(GuiWindow* record, GuiWindow* owner);
+// While Load makes a template's windows on this thread: the template's module, for controls of
+// it that look for their images before their owner can answer (a "Frame"'s client's controls are
+// made while the frame is not yet the framework's). 0 otherwise.
+HMODULE ModuleBeingLoaded();
 // Shows, activates and runs the window modally; the result given to Dismiss.
 SHORT Run(GuiWindow* record);
 // Load, Run and Destroy; -1 when the load failed.

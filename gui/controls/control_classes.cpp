@@ -7,6 +7,7 @@
 
 #include "gui/app/application.h"
 #include "gui/app/framework.h"
+#include "gui/app/window_descriptor.h"
 
 namespace {
 
@@ -80,11 +81,12 @@ bool Common(ClassEntry& entry, HWND hwnd, ULONG msg, MPARAM mp2, const char* typ
     }
 }
 
-// The resource module of the window's owner, as its record says (0 when it does not answer).
+// The resource module of the window's owner, as its record says; when the owner does not answer,
+// the module of the template being loaded, if any (else 0, the program file).
 HMODULE OwnerModule(HWND owner) {
     GuiControl temporary;
     GuiSendMsg(owner, WM_GUIGETWINDOW, nullptr, &temporary);
-    const HMODULE module = temporary.hmod;
+    const HMODULE module = temporary.hwnd != 0 ? temporary.hmod : ModuleBeingLoaded();
     DestroyRecord(&temporary, 0);
     return module;
 }

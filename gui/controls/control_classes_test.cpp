@@ -294,10 +294,8 @@ TEST_F(GuiControlClasses, ImageButtonsLoadFromTheirOwnersModule) {
     WinDestroyWindow(plain);
 }
 
-// WinLoadDlg makes a dialog's controls before it puts the dialog procedure in place, so a button
-// of the template that asks its owner for the module during its creation gets no answer and
-// looks in the program file. Enable when the dialog procedure is installed before the controls
-// are made.
+// A button of a dialog template asks its owner, the dialog, for the module during its creation:
+// the dialog's procedure is in place by then and answers with its record's module.
 TEST_F(GuiControlClasses, AnImageButtonOfADialogTemplateLoadsFromTheDialogsModule) {
     using pevrold::platform::DialogItem;
     DialogItem dialog{.className = WC_FRAME,
@@ -326,6 +324,45 @@ TEST_F(GuiControlClasses, AnImageButtonOfADialogTemplateLoadsFromTheDialogsModul
     Destroy(&record);
     if (look.image != 0) {
         GpiDeleteBitmap(look.image);
+    }
+}
+
+// In a "Frame" template the client's controls are made while their owner is the frame, which the
+// framework subclasses only when the template is made: they load from the module of the template
+// being loaded all the same.
+TEST_F(GuiControlClasses, ImagesInAFrameTemplatesClientLoadFromTheTemplatesModule) {
+    using pevrold::platform::DialogItem;
+    using pevrold::platform::TemplateControl;
+    const FRAMECDATA data{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_DLGBORDER, 0, 0};
+    DialogItem frame{.className = WC_FRAME,
+                     .id = 4400,
+                     .text = "Images",
+                     .style = FS_DLGBORDER,
+                     .x = 0,
+                     .y = 0,
+                     .cx = 120,
+                     .cy = 60};
+    frame.controlData = pevrold::platform::ControlDataOf(data);
+    DialogItem client = TemplateControl(kClientClass, FID_CLIENT, "", 0, 0, 0, 0, 0);
+    client.children = {
+        TemplateControl(GUIBUTTON, 9, "#1000", BS_PUSHBUTTON | BS_BITMAP, 4, 4, 20, 10),
+        TemplateControl(GUISTATIC, 10, "#\xE8\x03", SS_BITMAP, 40, 4, 20, 10),
+    };
+    frame.children = {client};
+    pevrold::platform::RegisterDialogTemplate(kModule, 4400, frame);
+    GuiWindow record;
+    Define(&record, 4400, "Frame", nullptr, kModule);
+    ASSERT_EQ(Load(&record, &GuiDesktop()), 1);
+    const ButtonLook look = LookOf(WinWindowFromID(record.hwndClient, 9));
+    EXPECT_NE(look.image, 0u);
+    const HBITMAP shown = static_cast<HBITMAP>(LONGFROMMR(
+        WinSendMsg(WinWindowFromID(record.hwndClient, 10), SM_QUERYHANDLE, nullptr, nullptr)));
+    EXPECT_NE(shown, 0u);
+    Destroy(&record);
+    for (HBITMAP hbm : {look.image, shown}) {
+        if (hbm != 0) {
+            GpiDeleteBitmap(hbm);
+        }
     }
 }
 
