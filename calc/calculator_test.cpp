@@ -239,7 +239,8 @@ TEST_F(Calculator, TwoTailedStaysMarkedButCountsOnlyForNormalAndT) {
         EXPECT_EQ(Text(kIdResult), "0.05001368");
     });
     ClickOn(kIdNormal);
-    Check([] { EXPECT_EQ(Text(kIdResult), ComputeTypeIError(1, 3.841, 1, 1, true)); });
+    // Normal, 3.841, two-tailed.
+    Check([] { EXPECT_EQ(Text(kIdResult), "0.00012254"); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }
@@ -259,7 +260,8 @@ TEST_F(Calculator, DisabledDegreesOfFreedomKeepTheirNumbers) {
         EXPECT_EQ(TheCalculatorState().sDofNumerator, 10);
     });
     ClickOn(kIdChiSquare);
-    Check([] { EXPECT_EQ(Text(kIdResult), ComputeTypeIError(3, 2.228, 10, 1, false)); });
+    // Chi-square, 2.228, 10 degrees of freedom.
+    Check([] { EXPECT_EQ(Text(kIdResult), "0.99427513"); });
     // An emptied value field computes with 0.
     ClickOn(kIdValue);
     display_.Key(VK_HOME);

@@ -177,8 +177,8 @@ TEST_F(GuiDescriptors, ALoadThatFailsReportsItButAWaitingQuitDoesNot) {
     EXPECT_TRUE(WinPeekMsg(GetApplication().hab, &quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
-// WinLoadDlg fails on a missing template without setting the error WinGetLastError reports, so
-// the box shows whatever error an earlier call left. Enable when it sets PMERR_RESOURCE_NOT_FOUND.
+// A missing template: the box names the error WinLoadDlg left (PMERR_RESOURCE_NOT_FOUND), not
+// one an earlier call left.
 TEST_F(GuiDescriptors, TheLoadFailedBoxNamesThePlatformsError) {
     GuiWindow missing;
     Define(&missing, 4999, "Dialog", TestDialogProc, kModule);

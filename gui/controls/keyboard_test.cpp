@@ -184,8 +184,8 @@ TEST_F(GuiKeyboard, KeysReachTheClientWhileItsFrameRuns) {
     EXPECT_EQ(focusAtEnd, FrameChild(kNotes));
 }
 
-// The window manager keeps the accelerator table that Load sets for the frame but never turns
-// its keys into commands. Enable when input is translated through the active window's table.
+// The accelerator table that Load sets for the frame turns its keys into commands: input is
+// translated through the active window's table.
 TEST_F(GuiKeyboard, TheFramesAcceleratorsGiveCommands) {
     ASSERT_TRUE(LoadFrame());
     display_.Key(kAccelKey);

@@ -337,7 +337,7 @@ TEST_F(CalculatorOnXTest, ComputesCopiesAndShowsLikeTheHeadlessRun) {
         Key("shift+End", VK_END, KC_SHIFT),
         Chord("ctrl+c", 'c', KC_CTRL),
     };
-    const std::string expected = ComputeTypeIError(KindStudentT, 2.5, 11, 1, false);
+    const std::string expected = "0.01475319";  // Student's t, 2.5, 11 degrees of freedom
     const Reference reference = RunHeadless(steps);
     ASSERT_GT(reference.image.width, 0);
     // The reference is the program's own answer, not only a picture of something.
@@ -374,8 +374,10 @@ Step Space() {
 TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOwn) {
     std::vector<Step> steps;
     std::vector<std::string> answers;
-    auto expect = [&](short kind, double value, short numerator, short denominator, bool two) {
-        answers.push_back(ComputeTypeIError(kind, value, numerator, denominator, two));
+    // The answer to the question asked at each point (distribution, statistic, degrees of freedom,
+    // two-tailed), as the model gives it for that question.
+    auto expect = [&](const char* answer) {
+        answers.push_back(answer);
         steps.push_back(Click(kIdResult));
         steps.push_back(CopyExpecting(answers.back()));
     };
@@ -387,25 +389,25 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
     const Step down = Key("Down", VK_DOWN);
     // The keyboard starts on "Normal (Z)"; Tab leads to the value.
     keys({tab, Text("1.96")});
-    expect(KindNormal, 1.96, 1, 1, false);
+    expect("0.02499790");  // KindNormal, 1.96, 1, 1, false
     // From the result: About, Exit, then the checked radio button; Down chooses the next.
     keys({tab, tab, tab, down});
-    expect(KindStudentT, 1.96, 1, 1, false);
+    expect("0.15017145");                  // KindStudentT, 1.96, 1, 1, false
     keys({tab, tab, tab, down, Space()});  // onto "two-tailed", marked
-    expect(KindStudentT, 1.96, 1, 1, true);
-    keys({backTab, Text("10")});  // back from the result to the numerator, selected whole
-    expect(KindStudentT, 1.96, 10, 1, true);
-    keys({backTab, down, Space()});  // the numerator's up arrow
-    expect(KindStudentT, 1.96, 11, 1, true);
-    keys({tab, tab, tab, down, down});  // past "two-tailed" to "Chi Square"
-    expect(KindChiSquare, 1.96, 11, 1, false);
+    expect("0.30034289");                  // KindStudentT, 1.96, 1, 1, true
+    keys({backTab, Text("10")});           // back from the result to the numerator, selected whole
+    expect("0.07843624");                  // KindStudentT, 1.96, 10, 1, true
+    keys({backTab, down, Space()});        // the numerator's up arrow
+    expect("0.07581443");                  // KindStudentT, 1.96, 11, 1, true
+    keys({tab, tab, tab, down, down});     // past "two-tailed" to "Chi Square"
+    expect("0.99863160");                  // KindChiSquare, 1.96, 11, 1, false
     keys({tab, tab, tab, down});
-    expect(KindFisherF, 1.96, 11, 1, false);
+    expect("0.51006931");        // KindFisherF, 1.96, 11, 1, false
     keys({backTab, Text("5")});  // the denominator
-    expect(KindFisherF, 1.96, 11, 5, false);
+    expect("0.23665916");        // KindFisherF, 1.96, 11, 5, false
     // The About box opened with Space and closed with Enter on its OK.
     keys({tab, Space(), Key("Return", VK_NEWLINE)});
-    expect(KindFisherF, 1.96, 11, 5, false);
+    expect("0.23665916");  // KindFisherF, 1.96, 11, 5, false
     // The system menu by Alt+Space, F10 and Alt alone, each left with Escape; then used to
     // maximize the window and to restore it.
     keys({tab, Key("alt+space", VK_SPACE, KC_ALT), Key("Escape", VK_ESC), Key("F10", VK_F10),
@@ -414,12 +416,12 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
     maximize.size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
     keys({Key("alt+space", VK_SPACE, KC_ALT), maximize, Key("alt+space", VK_SPACE, KC_ALT),
           Text("r")});
-    expect(KindFisherF, 1.96, 11, 5, false);
+    expect("0.23665916");  // KindFisherF, 1.96, 11, 5, false
     // Tab once round the window, and back.
     keys({tab, tab, tab, tab, tab, tab});
-    expect(KindFisherF, 1.96, 11, 5, false);
+    expect("0.23665916");  // KindFisherF, 1.96, 11, 5, false
     keys({backTab, backTab, backTab, backTab, backTab, backTab});
-    expect(KindFisherF, 1.96, 11, 5, false);
+    expect("0.23665916");  // KindFisherF, 1.96, 11, 5, false
 
     const Reference reference = RunHeadless(steps);
     ASSERT_GT(reference.image.width, 0);
@@ -506,7 +508,7 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     const std::vector<Step> steps = {Key("Tab", VK_TAB), Text("2.5")};
     const Reference start = RunHeadless({});
     const Reference typed = RunHeadless(steps);
-    ASSERT_EQ(typed.result, ComputeTypeIError(KindNormal, 2.5, 1, 1, false));
+    ASSERT_EQ(typed.result, "0.00620967");  // Normal, 2.5
 
     Environment env = weston->ClientEnvironment();
     env.emplace_back("PEVROLD_SCALE", "1");
@@ -670,7 +672,7 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "1.96"}).Succeeded());
     ASSERT_TRUE(Perform(Click(kIdResult), layout, window));
     ASSERT_TRUE(Perform(Chord("ctrl+c", 'c', KC_CTRL), layout, window));
-    const std::string normal = ComputeTypeIError(KindNormal, 1.96, 1, 1, false);
+    const std::string normal = "0.02499790";  // Normal, 1.96
     EXPECT_EQ(ClipboardWhenSettled(normal), normal);
 
     // The minimise button iconifies; brought back, the window takes keys again.
@@ -696,7 +698,7 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
             .Succeeded());
     ASSERT_TRUE(Perform(Click(kIdResult), layout, window));
     ASSERT_TRUE(Perform(Chord("ctrl+c", 'c', KC_CTRL), layout, window));
-    const std::string two = ComputeTypeIError(KindNormal, 2.0, 1, 1, false);
+    const std::string two = "0.02275013";  // Normal, 2
     EXPECT_EQ(ClipboardWhenSettled(two), two);
 
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
