@@ -1,6 +1,11 @@
 #include "gui/app/application.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 #include <string>
 
@@ -130,13 +135,35 @@ TEST_F(Application, ProcessServices) {
     EXPECT_EQ(WaitChild(static_cast<ULONG>(pid), 1), 4);
     EXPECT_EQ(WaitChild(static_cast<ULONG>(pid), 1), -1);
 
+    // The child gets the arguments as the block gives them: a quoted one whole, in order.
+    char out[] = "/tmp/pevrold-argsXXXXXX";
+    char script[] = "/tmp/pevrold-scriptXXXXXX";
+    for (char* path : {out, script}) {
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    std::ofstream(script) << "printf '%s|' \"$@\" > " << out << "\n";
+    const std::string arguments = std::string(script) + " a \"b c\" d";
+    EXPECT_EQ(Execute(GuiString("/bin/sh"), GuiString(arguments.c_str()), EXEC_SYNC), 0);
+    std::ifstream written(out);
+    const std::string seen((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, "a|b c|d|") << arguments;
+    std::remove(out);
+    std::remove(script);
+
+    // Both ends of a range come up, and nothing outside it.
     SeedRandom(7);
     EXPECT_EQ(RandomInRange(5, 5), 5);
-    for (int i = 0; i < 100; ++i) {
+    std::set<LONG> drawn;
+    for (int i = 0; i < 1000; ++i) {
         const LONG r = RandomInRange(-3, 3);
         ASSERT_GE(r, -3);
         ASSERT_LE(r, 3);
+        drawn.insert(r);
     }
+    EXPECT_EQ(drawn, (std::set<LONG>{-3, -2, -1, 0, 1, 2, 3}));
     EXPECT_EQ(RandomInRange(10, 1), 10);         // an empty range
     RandomInRange(-2147483647 - 1, 2147483647);  // the widest range does not overflow
 
