@@ -215,21 +215,30 @@ void Decimal::Read(const char* text) {
         sign = -1;
         ++p;
     }
-    std::string kept;  // most significant first
+    // The digits kept run from the first one that is not a leading zero to the end of the
+    // mantissa, with at most the point between them; they are counted here and copied once the
+    // buffer is made, so that reading takes memory only through the digit allocator.
+    const char* firstKept = nullptr;
+    const char* mantissaEnd = p;
+    std::int32_t keptCount = 0;
     std::int32_t decimals = 0;
     bool pointSeen = false;
     std::int32_t exponent = 0;
     for (;; ++p) {
         const char c = *p;
         if (IsDigit(c)) {
-            if (c == '0' && kept.empty() && !pointSeen) {
+            if (c == '0' && keptCount == 0 && !pointSeen) {
                 continue;  // a leading zero
             }
-            kept.push_back(c);
+            if (keptCount == 0) {
+                firstKept = p;
+            }
+            ++keptCount;
             decimals += pointSeen ? 1 : 0;
         } else if (c == '.' && !pointSeen) {
             pointSeen = true;
         } else if (c == 'e' || c == 'E') {
+            mantissaEnd = p;
             ++p;
             std::int32_t exponentSign = 1;
             if (*p == '-' || *p == '+') {
@@ -243,10 +252,11 @@ void Decimal::Read(const char* text) {
             exponent = exponentSign * magnitude;
             break;
         } else {
+            mantissaEnd = p;
             break;
         }
     }
-    std::int32_t total = static_cast<std::int32_t>(kept.size());
+    std::int32_t total = keptCount;
     std::int32_t lowZeros = 0;
     if (exponent > 0) {
         // The point moves right: through the fraction first, then by zeros at the low end.
@@ -270,8 +280,11 @@ void Decimal::Read(const char* text) {
     }
     // Storage order: the low zeros, then the kept digits from the least significant up; the
     // positions above them already read '0'.
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(kept.size()); ++i) {
-        read.pDigits[lowZeros + i] = kept[kept.size() - 1 - static_cast<std::size_t>(i)];
+    std::int32_t position = lowZeros + keptCount - 1;
+    for (const char* q = firstKept; q != nullptr && q < mantissaEnd; ++q) {
+        if (IsDigit(*q)) {
+            read.pDigits[position--] = *q;
+        }
     }
     read.lSign = sign;
     read.lTotal = total;
@@ -281,7 +294,7 @@ void Decimal::Read(const char* text) {
 }
 
 char* Decimal::AsText() const {
-    char* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(lTotal) + 6));
+    char* text = AllocateDigits(static_cast<std::size_t>(lTotal) + 6);
     if (text == nullptr) {
         ReportOutOfMemory();
         return nullptr;

@@ -47,8 +47,9 @@ class Decimal {
     void Normalize() noexcept;
     std::int32_t DigitCounts(std::int32_t& total, std::int32_t& decimals) const noexcept;
 
-    // Plain decimal notation ("0", "0.05", "-12.5", "1200"), allocated with malloc for the
-    // caller to free (two bytes of room to spare for ExponentForm); null when memory runs out.
+    // Plain decimal notation ("0", "0.05", "-12.5", "1200"), allocated through the digit
+    // allocator for the caller to free with free (two bytes of room to spare for ExponentForm);
+    // null, reported, when memory runs out.
     char* AsText() const;
     GuiString AsGuiString() const;
     long double AsLongDouble() const;
@@ -86,7 +87,8 @@ namespace pevrold::decimal {
 using ErrorReporter = void (*)(std::int32_t code, std::int32_t subCode, const char* cause);
 ErrorReporter SetDecimalErrorReporter(ErrorReporter reporter);
 
-// The one place digit buffers come from; tests make it fail. Null restores malloc.
+// The one place digit buffers and texts come from (what it gives is freed with free); tests make
+// it fail. Null restores malloc.
 using AllocateFunction = void* (*)(std::size_t size);
 AllocateFunction SetDigitAllocator(AllocateFunction allocate);
 

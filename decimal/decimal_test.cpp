@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
+
 #include <cctype>
 #include <cstdio>
 #include <ostream>
@@ -255,7 +258,7 @@ TEST(Decimal, OutOfMemoryIsReportedAndLeavesAConsistentNumber) {
     gReports.clear();
 
     const Decimal read("42");
-    EXPECT_EQ(Text(read), "0");
+    EXPECT_EQ(read.lTotal, 0);  // zero
     Decimal copy(source);
     EXPECT_EQ(copy.lTotal, 0);
     EXPECT_EQ(copy.lAlloc, 0);
@@ -263,10 +266,42 @@ TEST(Decimal, OutOfMemoryIsReportedAndLeavesAConsistentNumber) {
     EXPECT_FALSE(grown.SetDigit(3, '1'));
     EXPECT_EQ(grown.lAlloc, 0);
 
+    // The text of a number comes from the same allocator: none, reported, and no crash.
+    EXPECT_EQ(source.AsText(), nullptr);
+
     pevrold::decimal::SetDigitAllocator(previousAllocator);
     pevrold::decimal::SetDecimalErrorReporter(previousReporter);
-    EXPECT_EQ(gReports, std::vector<std::string>(3, "1/0 Out of memory"));
+    EXPECT_EQ(gReports, std::vector<std::string>(4, "1/0 Out of memory"));
     EXPECT_EQ(Text(source), "12345.678");
+}
+
+// Reading takes its memory only from the digit allocator, once, whatever the length: nothing
+// from operator new, which could throw instead of reporting.
+std::atomic<bool> gCountNew{false};
+std::atomic<int> gNewCalls{0};
+int gAllocatorCalls = 0;
+
+void* CountingAllocate(std::size_t size) {
+    ++gAllocatorCalls;
+    return std::malloc(size);
+}
+
+TEST(Decimal, ReadingTakesMemoryOnlyFromTheDigitAllocator) {
+    const std::string text = "-" + std::string(5000, '7') + "." + std::string(3000, '1') + "e-2";
+    auto previousAllocator = pevrold::decimal::SetDigitAllocator(CountingAllocate);
+    gAllocatorCalls = 0;
+    gNewCalls = 0;
+    gCountNew = true;
+    const Decimal read(text.c_str());
+    gCountNew = false;
+    pevrold::decimal::SetDigitAllocator(previousAllocator);
+    EXPECT_EQ(gNewCalls.load(), 0);
+    EXPECT_EQ(gAllocatorCalls, 1);
+    EXPECT_EQ(read.lTotal, 8000);
+    EXPECT_EQ(read.lDec, 3002);
+    EXPECT_EQ(read.lSign, -1);
+    EXPECT_EQ(Text(read).substr(0, 5), "-7777");
+    EXPECT_EQ(Text(read).substr(Text(read).size() - 4), "1111");
 }
 
 }  // namespace
@@ -299,3 +334,30 @@ TEST(Decimal, AnyTextReadsToANormalNumberThatRoundTrips) {
 }
 
 }  // namespace
+
+// Counts what operator new hands out while a test asks for it.
+void* operator new(std::size_t size) {
+    if (gCountNew) {
+        ++gNewCalls;
+    }
+    if (void* p = std::malloc(size != 0 ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+
+// The replacement new takes its memory from malloc, so free gives it back.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
