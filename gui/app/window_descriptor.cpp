@@ -191,8 +191,10 @@ LONG Destroy(GuiWindow* record) {
             WinSetOwner(top, 0);
         }
     }
-    GuiFrameData* data = DetachFrameData(record->hwnd);
+    // The framework's procedure stays in front until the window is gone: the frame's own
+    // procedure still hears WM_DESTROY through it.
     WinDestroyWindow(record->hwnd);
+    GuiFrameData* data = DetachFrameData(record->hwnd);
     if (data != nullptr) {
         delete data->pPointer;
         delete data;
