@@ -20,6 +20,8 @@
 namespace {
 
 constexpr PCSZ kClass = "ThreadRecordingWindow";
+// Records where WM_CREATE and WM_DESTROY run.
+constexpr PCSZ kLifeCycleClass = "LifeCycleRecordingWindow";
 // Answers mp1 + 1.
 constexpr ULONG kAsk = WM_USER + 1;
 // mp1 the other window, mp2 the rallies left: sends kRally back to the other window with one
@@ -81,8 +83,15 @@ MRESULT ThreadRecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-HWND CreateRecordingWindow(HWND parent) {
-    return WinCreateWindow(parent, kClass, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+MRESULT LifeCycleRecordingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE || msg == WM_DESTROY) {
+        gCalls.Add(hwnd, msg);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+HWND CreateRecordingWindow(HWND parent, PCSZ cls = kClass) {
+    return WinCreateWindow(parent, cls, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
 }
 
 // How a peer thread reads its queue once its window exists.
@@ -115,22 +124,28 @@ enum class Ending {
     kLeaveQueueToThread,  // nothing: the thread's end takes the queue and leaves the window
 };
 
-// A second thread with an anchor block, a queue and one window of the recording class under the
-// parent given; the constructor returns once the window exists.
+struct PeerWindow {
+    HWND parent = HWND_DESKTOP;
+    PCSZ cls = kClass;
+    Ending ending = Ending::kDestroyAll;
+};
+
+// A second thread with an anchor block, a queue and one recording window; the constructor returns
+// once the window exists.
 class Peer {
   public:
-    Peer(Reader reader, HWND parent = HWND_DESKTOP, Ending ending = Ending::kDestroyAll) {
+    explicit Peer(Reader reader, PeerWindow window = {}) {
         std::future<void> created = ready_.get_future();
-        thread_ = std::thread([this, reader, parent, ending] {
+        thread_ = std::thread([this, reader, window] {
             const HAB hab = WinInitialize(0);
             hmq_ = WinCreateMsgQueue(hab, 0);
-            hwnd_ = CreateRecordingWindow(parent);
+            hwnd_ = CreateRecordingWindow(window.parent, window.cls);
             ready_.set_value();
             reader(hab);
-            if (ending == Ending::kDestroyAll) {
+            if (window.ending == Ending::kDestroyAll) {
                 WinDestroyWindow(hwnd_);
             }
-            if (ending != Ending::kLeaveQueueToThread) {
+            if (window.ending != Ending::kLeaveQueueToThread) {
                 WinDestroyMsgQueue(hmq_);
                 WinTerminate(hab);
             }
@@ -203,6 +218,7 @@ class CrossThreadSend : public pevrold::platform::testing::MessageQueueTest {
     void SetUp() override {
         MessageQueueTest::SetUp();
         ASSERT_TRUE(WinRegisterClass(hab_, kClass, ThreadRecordingProc, 0, 0));
+        ASSERT_TRUE(WinRegisterClass(hab_, kLifeCycleClass, LifeCycleRecordingProc, 0, 0));
         gCalls.Clear();
     }
 
@@ -289,13 +305,42 @@ TEST_F(CrossThreadSend, CrossingSendsBothComplete) {
 TEST_F(CrossThreadSend, BroadcastSendsRunOnEachWindowsThread) {
     const HWND top = CreateRecordingWindow(HWND_DESKTOP);
     const HWND ourChild = CreateRecordingWindow(top);
-    Peer peer(ReadWithGetMsg, top);  // its window is the child in front
+    Peer peer(ReadWithGetMsg, {.parent = top});  // its window is the child in front
     EXPECT_TRUE(WinBroadcastMsg(top, kAsk, nullptr, nullptr, BMSG_SEND | BMSG_DESCENDANTS));
     peer.Quit();
     peer.Join();
     EXPECT_EQ(gCalls.Calls(),
               (std::vector<Call>{{peer.Window(), kAsk, peer.Id()}, {ourChild, kAsk, self_}}));
     WinDestroyWindow(top);
+}
+
+// A thread without a queue of its own may send too; it only waits.
+TEST_F(CrossThreadSend, ASenderWithoutAQueueWaitsForTheAnswer) {
+    const HWND mine = CreateRecordingWindow(HWND_DESKTOP);
+    ULONG answer = 0;
+    std::thread sender([&] {
+        answer = LONGFROMMR(WinSendMsg(mine, kAsk, MPFROMLONG(5), nullptr));
+        WinPostQueueMsg(hmq_, WM_QUIT, nullptr, nullptr);
+    });
+    RunUntilQuit();
+    sender.join();
+    EXPECT_EQ(answer, 6u);
+    EXPECT_EQ(gCalls.Calls(), (std::vector<Call>{{mine, kAsk, self_}}));
+    WinDestroyWindow(mine);
+}
+
+// A window's creation and destruction messages run on the thread that created it, also when
+// another thread's window takes it along.
+TEST_F(CrossThreadSend, CreationAndDestructionRunOnTheCreatorsThread) {
+    const HWND top = CreateRecordingWindow(HWND_DESKTOP, kLifeCycleClass);
+    Peer peer(ReadWithGetMsg, {.parent = top, .cls = kLifeCycleClass});
+    EXPECT_TRUE(WinDestroyWindow(top));
+    peer.Quit();
+    peer.Join();
+    EXPECT_EQ(gCalls.Calls(), (std::vector<Call>{{top, WM_CREATE, self_},
+                                                 {peer.Window(), WM_CREATE, peer.Id()},
+                                                 {top, WM_DESTROY, self_},
+                                                 {peer.Window(), WM_DESTROY, peer.Id()}}));
 }
 
 // The window outlives its thread's queue: a send to it has no thread to run on.
@@ -313,7 +358,7 @@ TEST_F(CrossThreadSend, SendToAWindowWhoseThreadHasNoQueueGivesZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gCalls.Clear();
-        Peer peer([](HAB) {}, c.parent, c.ending);
+        Peer peer([](HAB) {}, {.parent = c.parent, .ending = c.ending});
         peer.Join();
         ASSERT_TRUE(WinIsWindow(hab_, peer.Window()));
         EXPECT_EQ(WinSendMsg(peer.Window(), kAsk, MPFROMLONG(1), nullptr), nullptr);
@@ -338,7 +383,7 @@ TEST_F(CrossThreadSend, SendWaitingWhenItsTargetLosesItsQueueGivesZero) {
         gCalls.Clear();
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        Peer target([released](HAB) { released.wait(); }, HWND_DESKTOP, c.ending);
+        Peer target([released](HAB) { released.wait(); }, {.ending = c.ending});
         MRESULT answer = MRFROMLONG(0xBAD);
         // The sender reads its queue only while its send waits: once it has answered ours, its
         // own send is on its way to the target.
