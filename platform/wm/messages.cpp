@@ -107,6 +107,52 @@ bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG f
     return false;
 }
 
+// Under the lock: runs the oldest send waiting in the calling thread's queue, with the lock
+// released while the procedure runs, and hands the answer to its sender. False when none waits.
+bool AnswerOneSent(State& state, std::unique_lock<std::mutex>& lock) {
+    Queue* queue = state.CurrentQueue();
+    if (queue == nullptr || queue->sent.empty()) {
+        return false;
+    }
+    SentMessage* sent = queue->sent.front();
+    queue->sent.pop_front();
+    const Window* window = state.Find(sent->hwnd);
+    const PFNWP proc = window != nullptr ? window->proc : nullptr;  // 0 for a destroyed window
+    lock.unlock();
+    const MRESULT result =
+        proc != nullptr ? proc(sent->hwnd, sent->msg, sent->mp1, sent->mp2) : nullptr;
+    lock.lock();
+    sent->result = result;
+    sent->answered = true;
+    state.sendsMoved.notify_all();
+    return true;
+}
+
+// Under the lock: the sends still waiting in a queue that goes away fail, and their senders get 0.
+void FailWaitingSends(State& state, Queue& queue) {
+    for (SentMessage* sent : queue.sent) {
+        sent->result = nullptr;
+        sent->answered = true;
+    }
+    queue.sent.clear();
+    state.sendsMoved.notify_all();
+}
+
+// Under the lock: hands the send to the queue of the window's thread and waits for the answer,
+// answering meanwhile the sends that other threads make to this thread's windows.
+MRESULT SendToOtherThread(State& state, std::unique_lock<std::mutex>& lock, Queue& queue,
+                          SentMessage& sent) {
+    queue.sent.push_back(&sent);
+    WakeReader(queue);              // a reader in WinGetMsg or in the display's input wait
+    state.sendsMoved.notify_all();  // a thread waiting for an answer of its own
+    while (!sent.answered) {
+        if (!AnswerOneSent(state, lock)) {
+            state.sendsMoved.wait(lock);
+        }
+    }
+    return sent.result;
+}
+
 Queue* QueueOf(State& state, HAB hab) {
     Anchor* anchor = state.anchors.Find(hab);
     if (anchor == nullptr) {
@@ -144,6 +190,7 @@ struct ThreadCleanup {
             }
         });
         for (std::uint32_t handle : queues) {
+            FailWaitingSends(state, *state.queues.Find(handle));
             state.queues.Remove(handle);
         }
         for (std::uint32_t handle : anchors) {
@@ -248,6 +295,7 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         SetLastError(PMERR_INVALID_HMQ);  // destroyed by one of its windows' procedures
         return FALSE;
     }
+    FailWaitingSends(state, *queue);
     if (Anchor* anchor = state.anchors.Find(queue->hab)) {
         anchor->hmq = 0;
     }
@@ -281,19 +329,26 @@ BOOL WinCancelShutdown(HMQ hmq, BOOL fCancelAlways) {
     return TRUE;
 }
 
+// A send on the window's own thread is a call; the desktop and object windows, which belong to
+// every thread, are called on the sender's thread too. Any other send runs on the window's thread.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     State& state = TheState();
-    PFNWP proc;
-    HWND target;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        Window* window = state.FindOrFail(hwnd);
-        if (window == nullptr) {
-            return nullptr;
-        }
-        proc = window->proc;
-        target = window->hwnd;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    Window* window = state.FindOrFail(hwnd);
+    if (window == nullptr) {
+        return nullptr;
     }
+    const HWND target = window->hwnd;
+    if (window->hmq != 0 && window->tid != CallingThread()) {
+        Queue* queue = state.queues.Find(window->hmq);
+        if (queue == nullptr) {
+            return nullptr;  // its thread destroyed its queue, or ended
+        }
+        SentMessage sent{target, msg, mp1, mp2};
+        return SendToOtherThread(state, lock, *queue, sent);
+    }
+    const PFNWP proc = window->proc;
+    lock.unlock();
     return proc != nullptr ? proc(target, msg, mp1, mp2) : nullptr;
 }
 
@@ -369,9 +424,18 @@ BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG r
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast,
                 ULONG fl) {
     State& state = TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    std::unique_lock<std::mutex> lock(state.mutex);
     Queue* queue = QueueOf(state, hab);
     if (queue == nullptr || pqmsg == nullptr) {
+        return FALSE;
+    }
+    // Sent messages are answered first, whatever the filter; they are never returned.
+    const HMQ hmq = queue->hmq;
+    while (AnswerOneSent(state, lock)) {
+    }
+    queue = state.queues.Find(hmq);
+    if (queue == nullptr) {
+        SetLastError(PMERR_INVALID_HMQ);
         return FALSE;
     }
     QMSG found{};
@@ -392,7 +456,19 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
     }
     const HMQ hmq = queue->hmq;
     QMSG found{};
-    while (!NextMessage(state, *queue, found, hwndFilter, msgFilterFirst, msgFilterLast, true)) {
+    // Sent messages are answered as they come, whatever the filter; they are never returned.
+    for (;;) {
+        queue = state.queues.Find(hmq);  // a procedure or the wait may have destroyed it
+        if (queue == nullptr) {
+            SetLastError(PMERR_INVALID_HMQ);
+            return FALSE;
+        }
+        if (AnswerOneSent(state, lock)) {
+            continue;
+        }
+        if (NextMessage(state, *queue, found, hwndFilter, msgFilterFirst, msgFilterLast, true)) {
+            break;
+        }
         auto due = Clock::time_point::max();
         for (const Timer& timer : queue->timers) {
             due = std::min(due, timer.due);
@@ -411,11 +487,6 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
             queue->wake.wait(lock);
         } else {
             queue->wake.wait_until(lock, due);
-        }
-        queue = state.queues.Find(hmq);
-        if (queue == nullptr) {
-            SetLastError(PMERR_INVALID_HMQ);
-            return FALSE;
         }
     }
     *pqmsg = found;

@@ -4,6 +4,11 @@
 // hook runs: API functions look up what they need under the lock, release it, and then call out.
 // Window procedures may therefore call any API function, and a destroyed window is detected by
 // looking its handle up again.
+//
+// A window procedure runs on the thread that owns its window. A send to another thread's window
+// waits in that thread's queue (Queue::sent) until the thread reads its queue or waits in a send
+// of its own; the sender waits for the answer and meanwhile answers the sends made to its own
+// windows, so that two threads sending to each other both go on.
 #pragma once
 
 #include <chrono>
@@ -66,6 +71,17 @@ struct Timer {
     std::chrono::steady_clock::time_point due;
 };
 
+// A message sent to a window of another thread. It lives with the sender, which waits until
+// `answered`; the queue of the window's thread holds it until that thread runs the procedure.
+struct SentMessage {
+    HWND hwnd = 0;
+    ULONG msg = 0;
+    MPARAM mp1 = nullptr;
+    MPARAM mp2 = nullptr;
+    MRESULT result = nullptr;
+    bool answered = false;  // also when it failed: its window's thread lost its queue
+};
+
 struct Queue {
     HMQ hmq = 0;
     HAB hab = 0;
@@ -75,6 +91,7 @@ struct Queue {
     std::vector<PFNMSGFILTERHOOK> msgFilterHooks;  // the most recent first
     std::vector<Timer> timers;
     std::condition_variable wake;
+    std::deque<SentMessage*> sent;  // sends from other threads, oldest first
     bool shutdownCancelled = false;
     bool altAlone = false;  // Alt is down and no other key went down since
 };
@@ -101,6 +118,9 @@ class State {
     HandleTable<Enumeration> enumerations;
     std::map<std::string, WindowClass> classes;
     std::vector<PFNMSGFILTERHOOK> systemMsgFilterHooks;
+    // Signalled when a send arrives in a queue and when one is answered or fails: what a thread
+    // waiting for an answer waits on.
+    std::condition_variable sendsMoved;
 
     HWND desktop = 0;
     HWND object = 0;

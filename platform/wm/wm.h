@@ -91,12 +91,18 @@ HAB WinQueryAnchorBlock(HWND hwnd);
 BOOL WinCancelShutdown(HMQ hmq, BOOL fCancelAlways);
 
 // Messages.
+// The window's procedure runs on the thread that owns the window: a send from that thread is a
+// call; a send from another thread waits until the owner reads its queue (or waits in a send of
+// its own) and answers, and meanwhile the sender answers the sends made to its own windows. A send
+// to a window whose thread has no queue, or loses it before answering, gives 0.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL WinBroadcastMsg(HWND hwndParent, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG rgf);
 // Waits for the next message of the calling thread's queue (posted messages first, then
-// WM_PAINT for an invalid window, then WM_TIMER); FALSE when it is WM_QUIT.
+// WM_PAINT for an invalid window, then WM_TIMER); FALSE when it is WM_QUIT. Messages other
+// threads send to the queue's windows are answered while it waits; they are never returned.
+// WinPeekMsg answers them as well before it looks.
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast);
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast,
                 ULONG fl);
