@@ -198,4 +198,31 @@ TEST_F(HelpLibraryFiles, AreReadByPathOrRefusedWithTheReason) {
     EXPECT_EQ(LoadHelpLibrary("pevrold_no_such_library.hlp").error, HMERR_OPEN_LIB);
 }
 
+// A bare name is looked for beside the program first, then in the data directory an
+// installation gives it (../share/<program>/).
+TEST_F(HelpLibraryFiles, BareNamesAreFoundBesideTheProgramThenInItsDataDirectory) {
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path share = program.parent_path() / ".." / "share" / program.filename();
+    const bool madeShare = !std::filesystem::exists(share);
+    std::filesystem::create_directories(share);
+    const std::string name = "pevrold_test_" + std::to_string(::getpid()) + ".hlp";
+    std::ofstream(share / name) << ":panel 2 Installed\n";
+    HelpParseResult read = LoadHelpLibrary(name);
+    EXPECT_EQ(read.error, HMERR_NONE) << read.reason;
+    EXPECT_NE(read.library.Find(2), nullptr);
+
+    std::ofstream(program.parent_path() / name) << ":panel 1 Beside\n";
+    read = LoadHelpLibrary(name);
+    EXPECT_EQ(read.error, HMERR_NONE) << read.reason;
+    EXPECT_NE(read.library.Find(1), nullptr);
+
+    std::filesystem::remove(program.parent_path() / name);
+    std::filesystem::remove(share / name);
+    if (madeShare) {
+        std::error_code notEmpty;
+        std::filesystem::remove(share, notEmpty);
+        std::filesystem::remove(share.parent_path(), notEmpty);  // only when nothing else is in it
+    }
+}
+
 }  // namespace
