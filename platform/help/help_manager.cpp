@@ -119,6 +119,8 @@ ULONG ShowPanel(HWND instanceWindow, HelpInstance& instance, const std::string& 
     const HWND frame = instance.helpWindow;
     const HWND field = WinWindowFromID(frame, FID_CLIENT);
     WinSetWindowText(frame, title.c_str());
+    // The field's limit would cut a long panel.
+    WinSendMsg(field, MLM_SETTEXTLIMIT, MPFROMLONG(static_cast<ULONG>(text.size() + 1)), nullptr);
     WinSetWindowText(field, text.c_str());
     WinSendMsg(field, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
     WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);

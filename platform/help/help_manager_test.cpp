@@ -51,8 +51,9 @@ MRESULT TestClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 std::string TextOf(HWND hwnd) {
-    char text[512] = {};
-    WinQueryWindowText(hwnd, sizeof text, text);
+    std::string text(static_cast<std::size_t>(WinQueryWindowTextLength(hwnd)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(
+        WinQueryWindowText(hwnd, static_cast<LONG>(text.size()), text.data())));
     return text;
 }
 
@@ -202,7 +203,9 @@ TEST_F(HelpManager, ContentsIndexLibraryAndDestroy) {
               HMERR_OPEN_LIB);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(500), nullptr)),
               HMERR_NONE);
-    const std::string other = Write("other.hlp", ":panel 9 Nine\nnine\n");
+    const std::string longText(3000, 'x');
+    const std::string other = Write(
+        "other.hlp", ":panel 9 Nine\nnine\n:panel 10 Long\n" + longText + "\n" + longText + "\n");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_SET_HELP_LIBRARY_NAME,
                                     const_cast<char*>(other.c_str()), nullptr)),
               HMERR_NONE);
@@ -210,6 +213,9 @@ TEST_F(HelpManager, ContentsIndexLibraryAndDestroy) {
               HMERR_PANEL_NOT_FOUND);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, nullptr, nullptr)), HMERR_NONE);
     EXPECT_EQ(HelpTitle(), "Nine");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(10), nullptr)),
+              HMERR_NONE);
+    EXPECT_EQ(HelpText(), longText + "\n" + longText);  // longer than a field holds at first
 
     // Destroying the instance takes its help window with it.
     const HWND window = HelpWindow();
