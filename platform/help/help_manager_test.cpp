@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,10 @@ struct F1Case {
     bool clientAnswers;  // the client keeps WM_HELP to itself
     const char* title;   // of the help window shown; null: none
 };
+
+void PrintTo(const F1Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class F1Routing : public HelpManager, public ::testing::WithParamInterface<F1Case> {};
 
