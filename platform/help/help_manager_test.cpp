@@ -187,6 +187,23 @@ TEST_F(HelpManager, DisplayHelpShowsThePanelUntilEscape) {
     EXPECT_TRUE(display_.ScriptEnded());
 }
 
+// Closing the help window by the system (Alt+F4) closes it alone: the program's loop goes on.
+TEST_F(HelpManager, ClosingTheHelpWindowLeavesTheProgramRunning) {
+    instance_ = CreateInstance(library_);
+    ASSERT_NE(instance_, 0u);
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, nullptr, nullptr)), HMERR_NONE);
+    const HWND window = HelpWindow();
+    display_.Key(VK_F4, KC_ALT);
+    display_.Do([&] {
+        EXPECT_FALSE(WinIsWindow(0, window));
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame_);
+        QMSG quit{};
+        EXPECT_FALSE(WinPeekMsg(hab_, &quit, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    });
+    RunScript();
+    EXPECT_TRUE(display_.ScriptEnded());
+}
+
 TEST_F(HelpManager, ContentsIndexLibraryAndDestroy) {
     instance_ = CreateInstance(library_);
     ASSERT_NE(instance_, 0u);
