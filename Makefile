@@ -43,7 +43,8 @@ test-sanitize: deps
 	    LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# A bounded run of the fuzz target for the decimal reader (libFuzzer, clang).
+# Bounded runs of the fuzz targets for the decimal reader and the help-library reader
+# (libFuzzer, clang).
 FUZZ_DIR ?= build/fuzz
 fuzz: deps
 	mkdir -p $(FUZZ_DIR)
@@ -51,6 +52,10 @@ fuzz: deps
 	    -I. decimal/decimal_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp text/string_memory.cpp \
 	    -o $(FUZZ_DIR)/decimal_fuzz
 	$(FUZZ_DIR)/decimal_fuzz -runs=200000 -max_len=300 -seed=1
+	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
+	    -o $(FUZZ_DIR)/help_library_fuzz
+	$(FUZZ_DIR)/help_library_fuzz -runs=200000 -max_len=2000 -seed=1
 
 bench: build
 	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \

@@ -331,6 +331,55 @@ TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// F1 opens the help of the window it is pressed in: the main window's names every control the
+// window has and says what the result shows; the About box has its own. Escape closes the help
+// window and the calculator goes on where it was.
+TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
+    TypeInto(kIdValue, "1.96");
+    display_.Key(VK_F1);
+    HWND help = 0;
+    Check([&help] {
+        help = WinQueryActiveWindow(HWND_DESKTOP);
+        ASSERT_NE(help, MainWindow().hwnd);
+        char title[64] = {};
+        WinQueryWindowText(help, sizeof title, title);
+        EXPECT_STREQ(title, "Pevrold - Main window");
+        std::string text(4096, '\0');
+        text.resize(static_cast<std::size_t>(WinQueryWindowText(
+            WinWindowFromID(help, FID_CLIENT), static_cast<LONG>(text.size()), text.data())));
+        for (ULONG id : {kIdDistributionBox, kIdNormal, kIdStudentT, kIdTwoTailed, kIdChiSquare,
+                         kIdFisherF, kIdParameterBox, kIdValueLabel, kIdNumeratorLabel,
+                         kIdDenominatorLabel, kIdResultBox, kIdResultLabel, kIdAbout, kIdExit}) {
+            EXPECT_NE(text.find(Text(id)), std::string::npos) << "no word of " << Text(id);
+        }
+        for (const char* words : {"eight decimals", "1 to 999", "*ERROR*"}) {
+            EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
+        }
+    });
+    display_.Key(VK_ESC);
+    Check([&help] {
+        EXPECT_FALSE(WinIsWindow(0, help));
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kIdValue));
+        EXPECT_EQ(Text(kIdResult), "0.02499790");
+    });
+    ClickOn(kIdAbout);
+    display_.Key(VK_F1);
+    Check([] {
+        char title[64] = {};
+        WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
+        EXPECT_STREQ(title, "Pevrold - About");
+    });
+    display_.Key(VK_ESC);
+    display_.Key(VK_NEWLINE);  // OK has the focus again
+    Check([] {
+        EXPECT_EQ(AboutBox().hwnd, 0u);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 // What the keyboard does to the question asked: the distribution, the numbers and the result
 // change only when the user means them to.
 class Keyboard : public Calculator {

@@ -8,6 +8,7 @@
 #include "calc/resources.h"
 #include "calc/window_records.h"
 #include "gui/app/application.h"
+#include "gui/app/help.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/controls/control_classes.h"
 
@@ -40,8 +41,10 @@ int PevroldMain(int argc, char** argv) {
         entry.fbJump = SWL_JUMPABLE;
         WinAddSwitchEntry(&entry);
         application.hwndMain = MainWindow().hwnd;
+        StartHelp();
         Run(&MainWindow());
         Destroy(&MainWindow());
+        EndHelp();
     }
     Terminate();
     return application.sExitCode;

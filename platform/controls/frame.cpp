@@ -7,6 +7,7 @@
 #include "platform/controls/paint.h"
 #include "platform/gpi/gpi.h"
 #include "platform/wm/resources.h"
+#include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
 
@@ -316,6 +317,16 @@ MRESULT ToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Help goes to the client, unless the client is what passes it on to its owner, the frame: then
+// the default procedure takes it on (to a help instance, or the frame's owner).
+MRESULT OnHelp(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+    if (client == 0 || wm::HelpPassedOnBy() == client) {
+        return WinDefWindowProc(hwnd, WM_HELP, mp1, mp2);
+    }
+    return WinSendMsg(client, WM_HELP, mp1, mp2);
+}
+
 MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
     CreateFrameControls(hwnd, static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1)));
     return nullptr;
@@ -410,8 +421,9 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(FrameControlCount(hwnd));
         case WM_ACTIVATE:
             return OnActivate(hwnd, mp1, mp2);
-        case WM_COMMAND:
         case WM_HELP:
+            return OnHelp(hwnd, mp1, mp2);
+        case WM_COMMAND:
         case WM_INITMENU:
         case WM_MENUSELECT:
         case WM_MENUEND:

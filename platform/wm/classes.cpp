@@ -427,7 +427,34 @@ MRESULT ToOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return msg == WM_CONTROLPOINTER ? mp2 : nullptr;
 }
 
+thread_local HWND gHelpPassedOnBy = 0;
+
+// Help nobody answered: the help instance associated with this very window shows it, else it
+// goes on to the owner.
+MRESULT OnHelp(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    HWND instance = 0;
+    {
+        State& state = TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        const Window* window = state.Find(hwnd);
+        if (window != nullptr && state.Find(window->helpInstance) != nullptr) {
+            instance = window->helpInstance;
+        }
+    }
+    if (instance != 0 && instance != hwnd) {
+        return WinSendMsg(instance, WM_HELP, mp1, mp2);
+    }
+    const HWND before = std::exchange(gHelpPassedOnBy, hwnd);
+    const MRESULT result = ToOwner(hwnd, WM_HELP, mp1, mp2);
+    gHelpPassedOnBy = before;
+    return result;
+}
+
 }  // namespace
+
+HWND pevrold::platform::wm::HelpPassedOnBy() {
+    return gHelpPassedOnBy;
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
@@ -455,6 +482,8 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_CHAR:
         case WM_CONTROLPOINTER:
             return ToOwner(hwnd, msg, mp1, mp2);
+        case WM_HELP:
+            return OnHelp(hwnd, mp1, mp2);
         default:
             return nullptr;
     }

@@ -354,6 +354,13 @@ bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg) {
         queue.altAlone = false;
         command = SC_APPMENU;
     }
+    if (!up && vk == VK_F1 && (flags & (KC_SHIFT | KC_CTRL | KC_ALT)) == 0) {
+        // The help key asks the window with the focus; what it leaves goes to its owners.
+        qmsg.msg = WM_HELP;
+        qmsg.mp1 = nullptr;
+        qmsg.mp2 = MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE);
+        return true;
+    }
     const HWND frame = command != 0 ? state.TopLevel(qmsg.hwnd) : 0;
     if (frame == 0) {
         return false;

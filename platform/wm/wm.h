@@ -218,8 +218,8 @@ BOOL WinEndPaint(HPS hps);
 BOOL WinPtInRect(HAB hab, PRECTL prcl, PPOINTL pptl);
 BOOL WinSetRect(HAB hab, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
 
-// The help manager's messages. No help instance exists in this system; the association is kept
-// for whoever asks.
+// The help manager's messages, answered by help instances (platform/help/help.h). A window's
+// default procedure hands WM_HELP to the help instance associated with it, else to its owner.
 inline constexpr ULONG HM_DISPLAY_HELP = 0x0222;
 inline constexpr ULONG HM_EXT_HELP = 0x0223;
 inline constexpr ULONG HM_HELP_INDEX = 0x0227;
