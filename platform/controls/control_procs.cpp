@@ -11,25 +11,22 @@ namespace pevrold::platform::controls {
 void InstallStandardControls() {
     static std::once_flag once;
     std::call_once(once, [] {
-        wm::RegisterStandardClass(WC_FRAME, FrameProc, CS_FRAME, kControlWindowData);
-        wm::RegisterStandardClass(WC_BUTTON, ButtonProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_STATIC, StaticProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_ENTRYFIELD, EntryFieldProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_LISTBOX, ListBoxProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_SCROLLBAR, ScrollBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_MLE, MleProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_COMBOBOX, ComboBoxProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_MENU, MenuProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
-        wm::RegisterStandardClass(WC_TITLEBAR, TitleBarProc, CS_PARENTCLIP | CS_SYNCPAINT,
-                                  kControlWindowData);
+        // Every control but the frame clips to its parent and paints when it is invalidated.
+        constexpr ULONG kControl = CS_PARENTCLIP | CS_SYNCPAINT;
+        const struct {
+            PCSZ name;
+            PFNWP proc;
+            ULONG style;
+        } classes[] = {
+            {WC_FRAME, FrameProc, CS_FRAME},     {WC_BUTTON, ButtonProc, kControl},
+            {WC_STATIC, StaticProc, kControl},   {WC_ENTRYFIELD, EntryFieldProc, kControl},
+            {WC_LISTBOX, ListBoxProc, kControl}, {WC_SCROLLBAR, ScrollBarProc, kControl},
+            {WC_MLE, MleProc, kControl},         {WC_COMBOBOX, ComboBoxProc, kControl},
+            {WC_MENU, MenuProc, kControl},       {WC_TITLEBAR, TitleBarProc, kControl},
+        };
+        for (const auto& c : classes) {
+            wm::RegisterStandardClass(c.name, c.proc, c.style, kControlWindowData);
+        }
     });
 }
 

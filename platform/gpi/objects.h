@@ -87,6 +87,12 @@ HBITMAP CopyBitmapLocked(Objects& objects, HBITMAP hbm);
 // The surface of a top-level window of the given size, made or resized (to black) as needed.
 Surface& SurfaceLocked(Objects& objects, HWND top, SIZEL size);
 
+// The sixteen colours of the default colour table (CLR_BACKGROUND 0 to CLR_PALEGRAY 15), which
+// a space starts with and presentation parameters' colour indexes name.
+inline constexpr ULONG kDefaultColorTable[16] = {
+    0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
+    0x808080, 0x000080, 0x800000, 0x800080, 0x008000, 0x008080, 0x808000, 0xCCCCCC};
+
 // The display's scale (1.0 at 96 dots per inch); the display sets it.
 void SetDisplayScale(double scale);
 double DisplayScale();

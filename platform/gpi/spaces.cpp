@@ -13,12 +13,8 @@ using namespace pevrold::platform::gpi;
 
 namespace {
 
-constexpr ULONG kDefaultColors[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF,
-                                      0xFFFF00, 0x000000, 0x808080, 0x000080, 0x800000, 0x800080,
-                                      0x008000, 0x008080, 0x808000, 0xCCCCCC};
-
 std::vector<ULONG> DefaultColorTable() {
-    return std::vector<ULONG>(std::begin(kDefaultColors), std::end(kDefaultColors));
+    return std::vector<ULONG>(std::begin(kDefaultColorTable), std::end(kDefaultColorTable));
 }
 
 }  // namespace

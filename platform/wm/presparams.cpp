@@ -12,23 +12,16 @@ using namespace pevrold::platform::wm;
 
 namespace {
 
-// The sixteen colours of the default colour table (CLR_BACKGROUND 0 to CLR_PALEGRAY 15).
-constexpr LONG kDefaultColors[16] = {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF,
-                                     0xFFFF00, 0x000000, 0x808080, 0x000080, 0x800000, 0x800080,
-                                     0x008000, 0x008080, 0x808000, 0xCCCCCC};
-constexpr LONG kClrWhite = -2;
-constexpr LONG kClrBlack = -1;
-
 // The RGB value of a colour index: a system colour, white, black or one of the default table.
 bool IndexToRgb(LONG index, LONG& rgb) {
     if (index >= -50 && index <= -10) {
         rgb = gpi::SystemColor(index);
-    } else if (index == kClrWhite) {
+    } else if (index == CLR_WHITE) {
         rgb = 0xFFFFFF;
-    } else if (index == kClrBlack) {
+    } else if (index == CLR_BLACK) {
         rgb = 0x000000;
     } else if (index >= 0 && index < 16) {
-        rgb = kDefaultColors[index];
+        rgb = static_cast<LONG>(gpi::kDefaultColorTable[index]);
     } else {
         return false;
     }
