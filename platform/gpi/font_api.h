@@ -1,8 +1,16 @@
 // Fonts as the program sees them: font attributes, font metrics and the list of installed fonts.
 //
-// Every installed font is an outline font, listed at its nominal size of 12 points at the font
-// resolution (DevQueryCaps CAPS_HORIZONTAL_FONT_RES). The classic face names ("Helv", "Tms Rmn",
-// "Courier", ...) are listed too, first, standing for the installed faces that replace them.
+// GpiQueryFonts lists, in this order:
+// - the classic face names ("Helv", "Tms Rmn", "Courier", ...) as outline fonts, standing for the
+//   installed faces that replace them;
+// - the old system's bitmap fonts ("Helv" and "Tms Rmn" at 8, 10, 12, 14, 18 and 24 points,
+//   "Courier" at 8, 10 and 12, "System Proportional" and "System Monospaced" at 10), first the set
+//   for the screen's font resolution (DevQueryCaps CAPS_HORIZONTAL_FONT_RES), then the sets made
+//   for screens of 96 and 120 dots per inch that the screen is not. A bitmap font has no
+//   FM_DEFN_OUTLINE, its one size as nominal, minimum and maximum size, and the resolution it was
+//   made for as its device resolutions; it is drawn from the face its name maps to at that size;
+// - every installed outline face by name.
+// Outline fonts are described at their nominal size of 12 points at the screen's font resolution.
 #pragma once
 
 #include "platform/base/types.h"

@@ -17,6 +17,7 @@
 #include <compare>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -504,8 +505,9 @@ SHORT ClampShort(long value) {
     return static_cast<SHORT>(std::clamp<long>(value, -32768, 32767));
 }
 
-// The metrics of a face loaded at kListedPoints and the resolution; the caller fills in names.
-FONTMETRICS DescribeFace(FT_Face face, LONG resolution) {
+// The metrics of a face loaded at points and the resolution, as an outline font made at that size;
+// the caller fills in names and, for a bitmap font, its definition and sizes.
+FONTMETRICS DescribeFace(FT_Face face, int points, LONG resolution) {
     const FontMetricsPels pels = MeasureFace(face);
     const FontLinesPels lines = MeasureLines(face, pels);
     const TT_OS2* os2 = Os2Table(face);
@@ -533,7 +535,7 @@ FONTMETRICS DescribeFace(FT_Face face, LONG resolution) {
     fm.sLastChar = 254;
     fm.sDefaultChar = ' ' - 1;
     fm.sBreakChar = ' ' - 1;
-    fm.sNominalPointSize = kListedPoints * 10;
+    fm.sNominalPointSize = ClampShort(10L * points);
     fm.sMinimumPointSize = 10;
     fm.sMaximumPointSize = ClampShort(10L * kMaxPels * 72 / std::max<LONG>(1, resolution));
     fm.fsType = FT_IS_FIXED_WIDTH(face) ? FM_TYPE_FIXED : 0;
@@ -586,6 +588,23 @@ bool IsRegularStyle(std::string_view style) {
            EqualNoCase(style, "Normal");
 }
 
+// The old system's bitmap fonts, each at its fixed sizes. A bitmap font here is drawn from the
+// outline face its name maps to, at its size and resolution, so that a presentation parameter
+// naming one (say "10.Courier") gets exactly the font listed.
+struct BitmapFace {
+    const char* face;
+    std::initializer_list<int> points;
+};
+const BitmapFace kBitmapFaces[] = {
+    {"Helv", {8, 10, 12, 14, 18, 24}}, {"Tms Rmn", {8, 10, 12, 14, 18, 24}},
+    {"Courier", {8, 10, 12}},          {"System Proportional", {10}},
+    {"System Monospaced", {10}},
+};
+
+// The bitmap fonts were made for two screens, of 96 and 120 dots per inch. Both sets are listed,
+// and a screen at another resolution (a scaled display) gets a set of its own besides.
+constexpr LONG kBitmapResolutions[] = {96, 120};
+
 // Under the lock.
 std::vector<FONTMETRICS> BuildFontList(Cache& cache, LONG resolution) {
     std::vector<FONTMETRICS> list;
@@ -599,15 +618,51 @@ std::vector<FONTMETRICS> BuildFontList(Cache& cache, LONG resolution) {
         if (loaded == nullptr) {
             return;
         }
-        FONTMETRICS fm = DescribeFace(loaded, resolution);
+        FONTMETRICS fm = DescribeFace(loaded, kListedPoints, resolution);
         FT_Done_Face(loaded);
         CopyName(fm.szFamilyname, family);
         CopyName(fm.szFacename, face);
         list.push_back(fm);
     };
+    // One face file serves all sizes of a bitmap face at every resolution.
+    const auto describeBitmaps = [&](const BitmapFace& bitmap, LONG at) {
+        const std::optional<FaceFile> file = MatchFace(FamilyFor(bitmap.face), false, false);
+        FT_Face loaded =
+            file ? LoadFace(cache.library, *file, kListedPoints, kDefaultDpi) : nullptr;
+        if (loaded == nullptr) {
+            return;
+        }
+        const auto atDpi = static_cast<FT_UInt>(std::clamp<LONG>(at, 1, kMaxDpi));
+        for (const int points : bitmap.points) {
+            if (FT_Set_Char_Size(loaded, 0, static_cast<FT_F26Dot6>(points) * 64, atDpi, atDpi) !=
+                0) {
+                continue;
+            }
+            FONTMETRICS fm = DescribeFace(loaded, points, at);
+            fm.fsDefn = 0;
+            fm.sMinimumPointSize = fm.sNominalPointSize;
+            fm.sMaximumPointSize = fm.sNominalPointSize;
+            CopyName(fm.szFamilyname, bitmap.face);
+            CopyName(fm.szFacename, bitmap.face);
+            list.push_back(fm);
+        }
+        FT_Done_Face(loaded);
+    };
     for (const ClassicName& name : kClassicNames) {
         if (const auto file = MatchFace(FamilyFor(name.family), name.bold, name.italic)) {
             describe(*file, name.family, name.face);
+        }
+    }
+    // The set for the screen's resolution first, then the sets made for other screens.
+    std::vector<LONG> sets{resolution};
+    for (const LONG at : kBitmapResolutions) {
+        if (at != resolution) {
+            sets.push_back(at);
+        }
+    }
+    for (const LONG at : sets) {
+        for (const BitmapFace& bitmap : kBitmapFaces) {
+            describeBitmaps(bitmap, at);
         }
     }
     std::vector<std::pair<std::string, ListedFace>> installed;

@@ -98,8 +98,9 @@ void ForEachGlyph(const Font& font, std::string_view cp850,
 // The resolution fonts are listed at: 96 dots per inch times the display's scale.
 LONG FontResolution();
 
-// The fonts GpiQueryFonts lists at a resolution: the classic face names first, then the
-// installed outline faces by face name. Made once for each resolution.
+// The fonts GpiQueryFonts lists at a resolution: the classic face names first, then the bitmap
+// fonts (the screen's set, then the sets for other screens), then the installed outline faces by
+// face name. Made once for each resolution.
 const std::vector<FONTMETRICS>& InstalledFonts(LONG resolution);
 
 }  // namespace pevrold::platform::gpi

@@ -417,8 +417,10 @@ TEST_F(FontList, CountThenFetch) {
     EXPECT_EQ(GpiQueryFonts(hps_, QF_PRIVATE, nullptr, &count, sizeof(FONTMETRICS), nullptr), 0);
 }
 
+// The outline fonts: the classic names first, then the installed faces by name; the bitmap
+// fonts stand between them.
 TEST_F(FontList, ClassicNamesFirstThenInstalledFacesByName) {
-    const std::vector<FONTMETRICS> fonts = All();
+    std::vector<FONTMETRICS> fonts = All();
     const char* classic[] = {
         "Helv",          "Helv Bold", "Helv Italic", "Helv Bold Italic",   "WarpSans",
         "WarpSans Bold", "Courier",   "Tms Rmn",     "System Proportional"};
@@ -426,6 +428,18 @@ TEST_F(FontList, ClassicNamesFirstThenInstalledFacesByName) {
     for (std::size_t i = 0; i < std::size(classic); ++i) {
         EXPECT_STREQ(fonts[i].szFacename, classic[i]);
     }
+    const auto firstBitmap = std::find_if(fonts.begin(), fonts.end(), [](const FONTMETRICS& fm) {
+        return !(fm.fsDefn & FM_DEFN_OUTLINE);
+    });
+    EXPECT_EQ(firstBitmap - fonts.begin(), static_cast<std::ptrdiff_t>(std::size(classic)));
+    const auto firstInstalled = std::find_if(firstBitmap, fonts.end(), [](const FONTMETRICS& fm) {
+        return (fm.fsDefn & FM_DEFN_OUTLINE) != 0;
+    });
+    EXPECT_TRUE(std::all_of(firstInstalled, fonts.end(), [](const FONTMETRICS& fm) {
+        return (fm.fsDefn & FM_DEFN_OUTLINE) != 0;
+    }));
+    fonts.erase(firstBitmap, firstInstalled);
+
     std::vector<std::string> rest;
     for (std::size_t i = std::size(classic); i < fonts.size(); ++i) {
         rest.emplace_back(fonts[i].szFacename);
@@ -435,7 +449,6 @@ TEST_F(FontList, ClassicNamesFirstThenInstalledFacesByName) {
 
     for (const FONTMETRICS& fm : fonts) {
         SCOPED_TRACE(fm.szFacename);
-        EXPECT_TRUE(fm.fsDefn & FM_DEFN_OUTLINE);
         EXPECT_EQ(fm.sNominalPointSize, 120);
         EXPECT_EQ(fm.sXDeviceRes, 96);
         EXPECT_EQ(fm.sYDeviceRes, 96);
@@ -457,9 +470,78 @@ TEST_F(FontList, ClassicNamesFirstThenInstalledFacesByName) {
     EXPECT_TRUE(mono->fsType & FM_TYPE_FIXED);
 }
 
+// The bitmap fonts of a face, as "<resolution>:<points>" in the order listed.
+std::vector<std::string> BitmapSizes(const std::vector<FONTMETRICS>& fonts) {
+    std::vector<std::string> sizes;
+    for (const FONTMETRICS& fm : fonts) {
+        if (!(fm.fsDefn & FM_DEFN_OUTLINE)) {
+            sizes.push_back(std::to_string(fm.sXDeviceRes) + ":" +
+                            std::to_string(fm.sNominalPointSize / 10));
+        }
+    }
+    return sizes;
+}
+
+TEST_F(FontList, BitmapFontsAtTheirFixedSizesForTheScreenThenForOtherScreens) {
+    using Sizes = std::vector<std::string>;
+    EXPECT_EQ(BitmapSizes(All("Helv")),
+              (Sizes{"96:8", "96:10", "96:12", "96:14", "96:18", "96:24", "120:8", "120:10",
+                     "120:12", "120:14", "120:18", "120:24"}));
+    EXPECT_EQ(BitmapSizes(All("Tms Rmn")).size(), 12u);
+    EXPECT_EQ(BitmapSizes(All("Courier")),
+              (Sizes{"96:8", "96:10", "96:12", "120:8", "120:10", "120:12"}));
+    EXPECT_EQ(BitmapSizes(All("System Proportional")), (Sizes{"96:10", "120:10"}));
+    EXPECT_TRUE(BitmapSizes(All("Helv Bold")).empty());
+    EXPECT_TRUE(BitmapSizes(All("Liberation Sans")).empty());
+
+    // A screen of 120 dots per inch lists its own set first; a scaled one gets a set of its own.
+    gpi::SetDisplayScale(1.25);
+    EXPECT_EQ(BitmapSizes(All("Courier")),
+              (Sizes{"120:8", "120:10", "120:12", "96:8", "96:10", "96:12"}));
+    gpi::SetDisplayScale(2.0);
+    EXPECT_EQ(BitmapSizes(All("System Proportional")), (Sizes{"192:10", "96:10", "120:10"}));
+}
+
+// A bitmap font is the face its name maps to at its one size: a presentation parameter naming it
+// gets the font listed.
+TEST_F(FontList, BitmapFontsDescribeTheFontTheirNameOpens) {
+    struct Case {
+        const char* face;
+        int points;
+        LONG resolution;
+    };
+    const Case cases[] = {
+        {"Helv", 8, 96},     {"Helv", 24, 96},     {"Tms Rmn", 14, 96},
+        {"Courier", 10, 96}, {"Courier", 12, 120}, {"System Proportional", 10, 96},
+        {"Helv", 18, 120},
+    };
+    const std::vector<FONTMETRICS> fonts = All();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.points) + " at " +
+                     std::to_string(c.resolution));
+        const auto listed = std::find_if(fonts.begin(), fonts.end(), [&](const FONTMETRICS& fm) {
+            return !(fm.fsDefn & FM_DEFN_OUTLINE) && std::strcmp(fm.szFacename, c.face) == 0 &&
+                   fm.sNominalPointSize == c.points * 10 && fm.sXDeviceRes == c.resolution;
+        });
+        ASSERT_NE(listed, fonts.end());
+        EXPECT_STREQ(listed->szFamilyname, c.face);
+        EXPECT_EQ(listed->sYDeviceRes, c.resolution);
+        EXPECT_EQ(listed->sMinimumPointSize, c.points * 10);
+        EXPECT_EQ(listed->sMaximumPointSize, c.points * 10);
+        const gpi::FontMetricsPels m =
+            gpi::MetricsOf(Open((std::to_string(c.points) + "." + c.face).c_str(), c.resolution));
+        EXPECT_EQ(listed->lEmHeight, m.emHeight);
+        EXPECT_EQ(listed->lMaxAscender, m.ascent);
+        EXPECT_EQ(listed->lMaxDescender, m.descent);
+        EXPECT_EQ(listed->lMaxBaselineExt, m.height);
+        EXPECT_EQ(listed->lAveCharWidth, m.averageCharWidth);
+        EXPECT_EQ(listed->lEmHeight, (c.points * c.resolution + 36) / 72);
+    }
+}
+
 TEST_F(FontList, ClassicNamesDescribeTheirStandIns) {
     const std::vector<FONTMETRICS> helv = All("HELV");
-    ASSERT_EQ(helv.size(), 1u);
+    ASSERT_FALSE(helv.empty());
     EXPECT_STREQ(helv[0].szFacename, "Helv");
     EXPECT_TRUE(helv[0].fsDefn & FM_DEFN_OUTLINE);
 
@@ -502,7 +584,7 @@ TEST_F(FontList, ListedAtTheDisplayResolution) {
     gpi::SetDisplayScale(2.0);
     EXPECT_EQ(gpi::FontResolution(), 192);
     const std::vector<FONTMETRICS> fonts = All("Helv");
-    ASSERT_EQ(fonts.size(), 1u);
+    ASSERT_FALSE(fonts.empty());
     EXPECT_EQ(fonts[0].sXDeviceRes, 192);
     EXPECT_EQ(fonts[0].lEmHeight, gpi::MetricsOf(Open("12.Helv", 192)).emHeight);
     gpi::SetDisplayScale(1.0);
