@@ -7,6 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/resources.h"
 #include "platform/gpi/drawing.h"
+#include "platform/gpi/font_api.h"
 #include "platform/gpi/gpi.h"
 #include "platform/help/help.h"
 #include "platform/wm/constants.h"

@@ -46,6 +46,22 @@ struct GuiWindow {
     double GetDouble(ULONG property);
     GuiImage GetPointer(ULONG property);
 
+    // Font and colours (gui/app/fonts.cpp), kept in the presentation parameters of hwndClient;
+    // a "Multi-Line Entry" keeps its colours itself, as colour indexes. Colours are 0x00RRGGBB,
+    // -1 for the default; the attribute is PP_FOREGROUNDCOLOR or PP_BACKGROUNDCOLOR. On an
+    // unbound handle the window manager's calls fail: nothing is reported, GetFont gives the
+    // null string and GetColor -1.
+    //
+    // The window's own font parameter, not inherited; the null string when it has none.
+    GuiString GetFont();
+    // A text of length 0 removes the parameter; any other is set as it is.
+    ULONG SetFont(const GuiString& font);
+    // The colour the window finds for the attribute, its own or inherited; -1 if none.
+    LONG GetColor(ULONG attribute);
+    // -1 removes the parameter (an entry field of many lines takes its system colour back); a
+    // background becomes the nearest colour the window can show.
+    ULONG SetColor(ULONG attribute, LONG color);
+
     // List boxes and combination boxes: one standard list-box message each, sent as it is.
     SHORT QuerySelection(SHORT start);
     ULONG SelectItem(SHORT index, BOOL select);
