@@ -84,6 +84,12 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     if (WinPeekMsg(application.hab, &pending, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
         return 0;
     }
+    // A record stands for one window: loading it again would lose the live one, which would
+    // then be neither shown by the record nor ever destroyed through it.
+    if (record->hwnd != 0 && WinIsWindow(application.hab, record->hwnd)) {
+        ShowRuntimeError(GUIERR_LOADFAILED, 0, "Window already loaded");
+        return 0;
+    }
     const bool frame = IsType(record, "Frame");
     record->hwnd = 0;
     const HMODULE outerModule = tModuleBeingLoaded;

@@ -177,6 +177,36 @@ TEST_F(GuiDescriptors, ALoadThatFailsReportsItButAWaitingQuitDoesNot) {
     EXPECT_TRUE(WinPeekMsg(GetApplication().hab, &quit, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
+// Loading a record whose window is alive reports it and leaves that window as it was: a second
+// About box once replaced the first in its record, which was then never destroyed.
+TEST_F(GuiDescriptors, LoadingARecordWithALiveWindowReportsAndKeepsIt) {
+    ASSERT_TRUE(LoadDialog());
+    const GuiWindow loaded = dialog_;
+    const int loads = DialogEvents().loaded;
+    AnswerBoxes(2);
+    EXPECT_EQ(Load(&dialog_, &GuiDesktop()), 0);
+    EXPECT_EQ(RunModal(&dialog_, &GuiDesktop()), -1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(
+                              2,
+                              "ErrCode: 00000003\nSubCode: 00000000 (Window already loaded)\n"
+                              "Cause: Window load failed."));
+    EXPECT_EQ(dialog_.hwnd, loaded.hwnd);
+    EXPECT_EQ(dialog_.hwndClient, loaded.hwndClient);
+    EXPECT_TRUE(WinIsWindow(0, dialog_.hwnd));
+    EXPECT_EQ(DialogEvents().loaded, loads);
+    HENUM windows = WinBeginEnumWindows(HWND_DESKTOP);
+    int dialogs = 0;
+    for (HWND hwnd = WinGetNextWindow(windows); hwnd != 0; hwnd = WinGetNextWindow(windows)) {
+        dialogs += WinQueryWindowUShort(hwnd, QWS_ID) == kDialogId ? 1 : 0;
+    }
+    WinEndEnumWindows(windows);
+    EXPECT_EQ(dialogs, 1);
+
+    // Once the window is gone the record loads again.
+    EXPECT_EQ(Destroy(&dialog_), 1);
+    EXPECT_TRUE(LoadDialog());
+}
+
 // A missing template: the box names the error WinLoadDlg left (PMERR_RESOURCE_NOT_FOUND), not
 // one an earlier call left.
 TEST_F(GuiDescriptors, TheLoadFailedBoxNamesThePlatformsError) {
