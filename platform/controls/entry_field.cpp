@@ -99,6 +99,12 @@ void Paste(HWND hwnd, EntryState& s) {
     std::string text = ClipboardText();
     // One line: the text up to its first line end.
     text = text.substr(0, text.find_first_of("\r\n"));
+    // A clipboard with nothing to insert (empty, or nothing the code page can show) must not
+    // delete the selection: the paste is refused like a key that cannot be typed.
+    if (text.empty()) {
+        DosBeep(1000, 50);
+        return;
+    }
     ReplaceSelection(hwnd, s, text);
 }
 

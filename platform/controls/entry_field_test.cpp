@@ -8,6 +8,7 @@
 #include "platform/controls/clipboard.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "tests/support/beep_recorder.h"
 #include "tests/support/message_log.h"
 #include "tests/support/message_queue_test.h"
 
@@ -172,6 +173,47 @@ TEST_F(EntryFields, Clipboard) {
     WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 6), nullptr);
     WinSendMsg(field, EM_PASTE, nullptr, nullptr);
     EXPECT_EQ(Text(field), "12");
+}
+
+// A paste with nothing to insert is refused like a key that cannot be typed: the selection stays,
+// nothing changes, the field beeps. A paste longer than the room is cut to it.
+TEST_F(EntryFields, APasteWithNothingToInsertChangesNothing) {
+    const HWND field = Field(10, 0, "123");
+    pevrold::platform::testing::BeepRecorder beeps;
+    struct Case {
+        const char* what;
+        std::string clipboard;
+        bool byKey;
+    };
+    const Case cases[] = {
+        {"empty clipboard", "", false},
+        {"empty clipboard, Ctrl+V", "", true},
+        {"an empty first line", "\r\n456", false},
+        {"an empty first line, Shift+Insert", "\n456", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t beepsBefore = beeps.Beeps().size();
+        const std::size_t changesBefore = Changes();
+        SetClipboardText(c.clipboard);
+        WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 3), nullptr);
+        if (c.byKey) {
+            WinSetFocus(HWND_DESKTOP, field);
+            WinSendMsg(field, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SHIFT, 1, 0),
+                       MPFROM2SHORT(0, VK_INSERT));
+        } else {
+            WinSendMsg(field, EM_PASTE, nullptr, nullptr);
+        }
+        EXPECT_EQ(Text(field), "123");
+        EXPECT_EQ(Selection(field), std::make_pair(0, 3));
+        EXPECT_EQ(Changes(), changesBefore);
+        EXPECT_EQ(beeps.Beeps().size(), beepsBefore + 1);
+    }
+
+    SetClipboardText(std::string(1 << 20, '7'));
+    WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(1, 2), nullptr);
+    WinSendMsg(field, EM_PASTE, nullptr, nullptr);
+    EXPECT_EQ(Text(field), "1777777773");
 }
 
 TEST_F(EntryFields, ReadOnlyFieldsCanBeCopiedButNotChanged) {

@@ -11,6 +11,7 @@
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
+#include "platform/dos/dos.h"
 #include "platform/gpi/raster.h"
 #include "platform/wm/wm.h"
 
@@ -282,6 +283,16 @@ std::size_t ReplaceSelection(HWND hwnd, MleState& s, const std::string& text) {
     return inserted;
 }
 
+// A clipboard with nothing to insert leaves the selection as it is, with a beep.
+void Paste(HWND hwnd, MleState& s) {
+    const std::string text = ClipboardText();
+    if (text.empty()) {
+        DosBeep(1000, 50);
+        return;
+    }
+    ReplaceSelection(hwnd, s, text);
+}
+
 MRESULT ApplyKey(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
     const USHORT ch = SHORT1FROMMP(mp2);
@@ -304,7 +315,7 @@ MRESULT ApplyKey(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
                 return reinterpret_cast<MRESULT>(TRUE);
             case 'v':
                 if (!IsReadOnly(hwnd)) {
-                    ReplaceSelection(hwnd, s, ClipboardText());
+                    Paste(hwnd, s);
                 }
                 return reinterpret_cast<MRESULT>(TRUE);
             default:
@@ -579,8 +590,13 @@ MRESULT OnClipboard(HWND hwnd, MleState& s, ULONG msg) {
     if (msg == MLM_COPY || msg == MLM_CUT) {
         SetClipboardText(s.text.substr(start, end - start));
     }
-    if (!IsReadOnly(hwnd) && msg != MLM_COPY) {
-        ReplaceSelection(hwnd, s, msg == MLM_PASTE ? ClipboardText() : "");
+    if (IsReadOnly(hwnd) || msg == MLM_COPY) {
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    if (msg == MLM_PASTE) {
+        Paste(hwnd, s);
+    } else {
+        ReplaceSelection(hwnd, s, "");
     }
     return reinterpret_cast<MRESULT>(TRUE);
 }

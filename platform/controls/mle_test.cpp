@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/clipboard.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "tests/support/beep_recorder.h"
 #include "tests/support/message_queue_test.h"
 
 namespace {
@@ -108,6 +110,29 @@ TEST_F(Mle, TypingUndoAndReadOnly) {
     EXPECT_EQ(LONGFROMMR(WinSendMsg(mle_, WM_QUERYDLGCODE, nullptr, nullptr)), DLGC_MLE);
     char text[8];
     EXPECT_EQ(WinQueryWindowText(mle_, sizeof text, text), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// An empty clipboard pastes nothing and keeps the selection, by message and by key.
+TEST_F(Mle, APasteWithNothingToInsertKeepsTheSelection) {
+    Import("one\ntwo");
+    pevrold::platform::testing::BeepRecorder beeps;
+    SetClipboardText("");
+    Send(MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(3));
+    Send(MLM_PASTE);
+    WinSetFocus(HWND_DESKTOP, mle_);
+    WinSendMsg(mle_, WM_CHAR, MPFROMSH2CH(KC_CHAR | KC_CTRL, 1, 0), MPFROM2SHORT('v', 0));
+    EXPECT_EQ(Export(), "one\ntwo");
+    EXPECT_EQ(Send(MLM_QUERYSEL, MPFROMLONG(MLFQS_MINSEL)), 0u);
+    EXPECT_EQ(Send(MLM_QUERYSEL, MPFROMLONG(MLFQS_MAXSEL)), 3u);
+    EXPECT_EQ(beeps.Beeps().size(), 2u);
+
+    SetClipboardText("1");
+    Send(MLM_PASTE);
+    EXPECT_EQ(Export(), "1\ntwo");
 }
 
 }  // namespace
