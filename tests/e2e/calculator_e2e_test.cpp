@@ -808,9 +808,11 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
     const struct {
         const char* name;
         const char* display;  // "": not set
+        std::vector<const char*> said;
     } cases[] = {
-        {"no display set", ""},
-        {"a display no server answers", ":65000"},
+        {"no display set", "", {"neither DISPLAY nor WAYLAND_DISPLAY is set"}},
+        {"a display no server answers", ":65000", {"\":65000\"", "no X server runs there"}},
+        {"no display name", "screen-one", {"\"screen-one\"", "not an X display name"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -827,6 +829,9 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
         EXPECT_NE(*run.status, 0);
         EXPECT_GT(run.output.size(), 1u);
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+        for (const char* part : c.said) {
+            EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+        }
     }
 }
 

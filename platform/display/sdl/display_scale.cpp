@@ -64,6 +64,18 @@ std::optional<double> FirstScreenFactor(const char* text) {
 
 }  // namespace
 
+std::string ScaleSettingWarning(const char* pevroldScale) {
+    if (pevroldScale == nullptr ||
+        std::string_view(pevroldScale).find_first_not_of(" \t\r") == std::string_view::npos) {
+        return {};
+    }
+    if (const auto own = NumberOf(pevroldScale); own && *own >= kMinScale && *own <= kMaxScale) {
+        return {};
+    }
+    return "PEVROLD_SCALE=\"" + std::string(pevroldScale) +
+           "\" is not a number from 1 to 4; the desktop's scale is used";
+}
+
 double ChooseDisplayScale(const ScaleSources& s) {
     if (const auto own = NumberOf(s.pevroldScale); own && *own >= kMinScale && *own <= kMaxScale) {
         return *own;

@@ -36,6 +36,10 @@ struct ScaleSources {
 
 double ChooseDisplayScale(const ScaleSources& sources);
 
+// The warning for a PEVROLD_SCALE that says something but is no number from 1 to 4, which
+// ChooseDisplayScale passes over; empty when it is unset, blank or usable.
+std::string ScaleSettingWarning(const char* pevroldScale);
+
 // Xft.dpi from the text of an X resource database (the root window's RESOURCE_MANAGER).
 std::optional<double> XftDpiOf(std::string_view resources);
 

@@ -163,3 +163,22 @@ TEST(XSettings, ABlockCutShortGivesWhatCameBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScaleSettingWarning, OnlyForASettingThatSaysSomethingUnusable) {
+    using pevrold::platform::sdl::ScaleSettingWarning;
+    for (const char* quiet :
+         {static_cast<const char*>(nullptr), "", "  ", "1", "4", "2.5", " 2", "2 ", "1.25\t"}) {
+        SCOPED_TRACE(quiet != nullptr ? quiet : "(unset)");
+        EXPECT_EQ(ScaleSettingWarning(quiet), "");
+    }
+    for (const char* loud : {"0", "0.5", "5", "-2", "abc", "2x", "nan", "inf", "1,5"}) {
+        SCOPED_TRACE(loud);
+        EXPECT_EQ(ScaleSettingWarning(loud), std::string("PEVROLD_SCALE=\"") + loud +
+                                                 "\" is not a number from 1 to 4; the "
+                                                 "desktop's scale is used");
+    }
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/display/sdl/x_desktop.h"
+#include "platform/display/sdl/x_display_name.h"
 #include "platform/display/sdl/x_errors.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
@@ -945,7 +946,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // no Wayland attempt with its own complaints
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return fail(SDL_GetError());
+        const std::string why = SDL_GetError();
+        if (isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !driverChosen) {
+            // SDL only says that X is not available: name the display and what stands in the way.
+            const std::string display = std::getenv("DISPLAY");
+            return fail("the X display \"" + display + "\" (DISPLAY) cannot be opened: " +
+                        sdl::WhyXDisplayFails(display) + " (SDL: " + why + ")");
+        }
+        return fail(why);
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     // On X11 window surfaces are drawn by the host's own means (shared memory): exact pels, and
@@ -973,6 +981,10 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         return fail("no SDL user event left");
     }
     sdl::ScaleSources sources = DesktopScaleSources(driver);
+    if (const std::string warning = sdl::ScaleSettingWarning(sources.pevroldScale);
+        !warning.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(warning).c_str());
+    }
     const int pixelsPerPoint =
         driver != nullptr && std::strcmp(driver, "wayland") == 0 ? WaylandPixelsPerPoint() : 1;
     if (pixelsPerPoint > 1) {
