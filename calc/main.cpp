@@ -5,8 +5,13 @@
 
 #include "calc/program.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/gpi/fonts.h"
 
 int main(int argc, char** argv) {
+    if (const auto missing = pevrold::platform::gpi::MissingFontMessage()) {
+        std::fprintf(stderr, "pevrold: %s\n", missing->c_str());
+        return 1;
+    }
     std::string error;
     const std::unique_ptr<pevrold::platform::SdlDisplay> display =
         pevrold::platform::SdlDisplay::Open(&error);

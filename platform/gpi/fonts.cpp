@@ -748,6 +748,16 @@ const Font* DefaultFont(int dpi) {
     return OpenFont(request, dpi);
 }
 
+std::optional<std::string> MissingFontMessage() {
+    if (DefaultFont(kDefaultDpi) != nullptr) {
+        return std::nullopt;
+    }
+    return "no font to draw text with: fontconfig finds neither \"" + FamilyFor(kDefaultFace) +
+           "\" (which stands in for \"" + kDefaultFace +
+           "\") nor any other outline font; install one, e.g. with \"sudo apt-get install "
+           "fonts-liberation\"";
+}
+
 FontMetricsPels MetricsOf(const Font& font) {
     return font.Sized().metrics;
 }

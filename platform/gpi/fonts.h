@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ class Font;
 const Font* OpenFont(const FontRequest& request, int dpi);
 // "8.Helv".
 const Font* DefaultFont(int dpi);
+
+// Nothing when text can be drawn; else one line for the user naming the face the window system's
+// text needs and how to get it. A program checks this before it shows a window: without any font
+// every window would come up without a word in it.
+std::optional<std::string> MissingFontMessage();
 
 struct FontMetricsPels {
     int ascent;

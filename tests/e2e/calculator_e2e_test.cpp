@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <span>
@@ -833,6 +835,30 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
             EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
         }
     }
+}
+
+// Without any font every window would come up blank: the program says which face it needs and
+// how to get it, on one line, and fails before it shows anything.
+TEST(CalculatorWithoutFonts, SaysWhichFontAndHowToGetIt) {
+    const TemporaryDirectory home;
+    ASSERT_FALSE(home.path().empty()) << "no temporary directory";
+    const std::string config = home.path() + "/fonts.conf";
+    {
+        std::ofstream out(config);
+        out << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    }
+    const Environment env = {{"FONTCONFIG_FILE", config},
+                             {"XDG_CACHE_HOME", home.path()},
+                             HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
+    const ToolResult run =
+        RunTool({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM}, env, kToolTimeout);
+    std::filesystem::remove_all(home.path() + "/fontconfig");
+    std::filesystem::remove(config);
+    ASSERT_TRUE(run.status) << "the program did not end: " << run.error;
+    EXPECT_EQ(*run.status, 1);
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+    EXPECT_NE(run.output.find("\"Liberation Sans\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("fonts-liberation"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/gpi/fonts.h"
 #include "platform/pm.h"
 
 using namespace pevrold::platform;
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     if (argc > 2 || (argc == 2 && !headless)) {
         std::fprintf(stderr, "usage: pevrold_demo [--headless]\n");
         return 2;
+    }
+    if (const auto missing = gpi::MissingFontMessage()) {
+        std::fprintf(stderr, "pevrold_demo: %s\n", missing->c_str());
+        return 1;
     }
     const HAB hab = WinInitialize(0);
     const HMQ hmq = WinCreateMsgQueue(hab, 0);
