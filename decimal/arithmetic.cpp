@@ -154,6 +154,38 @@ std::uint64_t DotProduct(const unsigned char* x, const unsigned char* y, std::in
     return sum;
 }
 
+// Long division works on limbs of nine decimal digits.
+using Limb = std::uint32_t;
+constexpr std::int64_t kLimbDigits = 9;
+constexpr std::uint64_t kBase = 1000000000;
+constexpr Limb kPowersOfTen[kLimbDigits] = {1,      10,      100,      1000,     10000,
+                                            100000, 1000000, 10000000, 100000000};
+
+// The limbs, lowest first, of x's digit string (its `digits` lowest digits; all of them when
+// negative) with `shift` zeros below it.
+void ToLimbs(const Decimal& x, std::int64_t shift, Limb* limbs, std::int64_t count,
+             std::int64_t digits = -1) {
+    if (digits < 0) {
+        digits = x.lTotal;
+    }
+    std::memset(limbs, 0, static_cast<std::size_t>(count) * sizeof(Limb));
+    for (std::int64_t i = 0; i < digits; ++i) {
+        const std::int64_t p = i + shift;
+        limbs[p / kLimbDigits] +=
+            static_cast<Limb>(Value(x.pDigits[i])) * kPowersOfTen[p % kLimbDigits];
+    }
+}
+
+// Multiplies count limbs by a factor below the base; the number must stay within them.
+void ScaleLimbs(Limb* limbs, std::int64_t count, std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint64_t t = limbs[i] * factor + carry;
+        limbs[i] = static_cast<Limb>(t % kBase);
+        carry = t / kBase;
+    }
+}
+
 }  // namespace
 
 int Compare(const Decimal& a, const Decimal& b) noexcept {
@@ -240,10 +272,13 @@ Decimal Multiply(const Decimal& a, const Decimal& b) {
     return product;
 }
 
-// Long division in base 10 (Knuth's algorithm D). U holds a's digits at its top, V b's
-// significant digits above one '0', both scaled so that V's top digit is 5 or more; each quotient
-// digit is estimated from U's top three digits and V's top two, then corrected by at most one
-// add-back. Work digits hold values 0 to 9, not characters.
+// The quotient's digits are those of X / Y in integers, X being a's digit string followed by
+// n + s - A zeros and Y b's s significant digits: |a| / |b| times ten to the power S. The long
+// division (Knuth's algorithm D) runs on limbs of nine decimal digits rather than on single
+// digits, which gives the same quotient in an eighty-first of the steps; each limb of the
+// quotient is estimated from the top two limbs of the remainder and the top one of the divisor,
+// both scaled so that the divisor's top limb is at least half the base, then corrected by at most
+// one add-back.
 Decimal Divide(const Decimal& a, const Decimal& b) {
     if (b.lTotal == 0) {
         ReportDecimalError(kDivideByZero, 0, "Divide by zero");
@@ -265,70 +300,84 @@ Decimal Divide(const Decimal& a, const Decimal& b) {
     const std::int64_t offset = scale < 0 ? -scale : 0;
     const std::int64_t total = std::max(n + 1 + offset, scale);
 
-    const std::int64_t sizeU = n + s + 2;
-    const std::int64_t sizeV = s + 1;
+    const std::int64_t shift = n + s - lengthA;  // zeros below a's digits in X
+    const std::int64_t limbsX = (n + s + kLimbDigits - 1) / kLimbDigits;
+    const std::int64_t limbsY = (s + kLimbDigits - 1) / kLimbDigits;
+    const std::int64_t limbsQ = limbsX - limbsY + 1;
     Decimal work;
     Decimal quotient;
-    if (!MakeRoom(work, sizeU + sizeV) || !MakeRoom(quotient, total)) {
+    if (!MakeRoom(work, (limbsX + 1 + limbsY + limbsQ) * std::int64_t{sizeof(Limb)}) ||
+        !MakeRoom(quotient, total)) {
         return Decimal();
     }
-    auto* u = reinterpret_cast<unsigned char*>(work.pDigits);
-    unsigned char* v = u + sizeU;
-    std::memset(u, 0, static_cast<std::size_t>(sizeU + sizeV));
-    for (std::int64_t i = 0; i < lengthA; ++i) {
-        u[n + s + 1 - lengthA + i] = static_cast<unsigned char>(Value(a.pDigits[i]));
-    }
-    for (std::int64_t j = 0; j < s; ++j) {
-        v[1 + j] = static_cast<unsigned char>(Value(b.pDigits[j]));
-    }
-    const int d = 10 / (v[s] + 1);
-    if (d > 1) {
-        int carry = 0;
-        for (std::int64_t i = 0; i <= n + s; ++i) {
-            const int t = u[i] * d + carry;
-            u[i] = static_cast<unsigned char>(t % 10);
-            carry = t / 10;
+    Limb* u = reinterpret_cast<Limb*>(work.pDigits);  // limbsX + 1, the top one for the scaling
+    Limb* v = u + limbsX + 1;
+    Limb* q = v + limbsY;
+    ToLimbs(a, shift, u, limbsX);
+    u[limbsX] = 0;
+    ToLimbs(b, 0, v, limbsY, s);
+
+    if (limbsY == 1) {
+        std::uint64_t rest = 0;
+        for (std::int64_t i = limbsX - 1; i >= 0; --i) {
+            const std::uint64_t current = rest * kBase + u[i];
+            q[i] = static_cast<Limb>(current / v[0]);
+            rest = current % v[0];
         }
-        u[n + s + 1] = static_cast<unsigned char>(carry);
-        carry = 0;
-        for (std::int64_t j = 0; j <= s; ++j) {
-            const int t = v[j] * d + carry;
-            v[j] = static_cast<unsigned char>(t % 10);
-            carry = t / 10;
+    } else {
+        const std::uint64_t d = kBase / (std::uint64_t{v[limbsY - 1]} + 1);
+        if (d > 1) {
+            ScaleLimbs(u, limbsX + 1, d);
+            ScaleLimbs(v, limbsY, d);
         }
-    }
-    const int vTop = v[s];
-    const int vNext = v[s - 1];
-    for (std::int64_t q = n; q >= 0; --q) {
-        unsigned char* window = u + q;  // s + 2 digits, window[s + 1] the top
-        const int u0 = window[s + 1];
-        const int u1 = window[s];
-        const int u2 = window[s - 1];
-        int estimate = u0 == vTop ? 9 : (10 * u0 + u1) / vTop;
-        while ((10 * u0 + u1 - estimate * vTop) * 10 + u2 < estimate * vNext) {
-            --estimate;
-        }
-        // Subtract estimate * V from the window; the borrow of one place can reach 9.
-        int borrow = 0;
-        for (std::int64_t j = 0; j <= s; ++j) {
-            const int t = window[j] - estimate * v[j] - borrow;
-            borrow = t < 0 ? (9 - t) / 10 : 0;
-            window[j] = static_cast<unsigned char>(t + 10 * borrow);
-        }
-        const int top = window[s + 1] - borrow;
-        window[s + 1] = static_cast<unsigned char>(top < 0 ? top + 10 : top);
-        if (top < 0) {
-            // One too many: add V back, the carry out of the top being dropped.
-            --estimate;
-            int carry = 0;
-            for (std::int64_t j = 0; j <= s; ++j) {
-                const int t = window[j] + v[j] + carry;
-                carry = t >= 10 ? 1 : 0;
-                window[j] = static_cast<unsigned char>(t - 10 * carry);
+        const std::uint64_t vTop = v[limbsY - 1];
+        const std::uint64_t vNext = v[limbsY - 2];
+        for (std::int64_t j = limbsX - limbsY; j >= 0; --j) {
+            Limb* window = u + j;  // limbsY + 1 limbs
+            const std::uint64_t top = std::uint64_t{window[limbsY]} * kBase + window[limbsY - 1];
+            std::uint64_t estimate = top / vTop;
+            std::uint64_t rest = top % vTop;
+            while (estimate >= kBase || estimate * vNext > rest * kBase + window[limbsY - 2]) {
+                --estimate;
+                rest += vTop;
+                if (rest >= kBase) {
+                    break;
+                }
             }
-            window[s + 1] = static_cast<unsigned char>((window[s + 1] + carry) % 10);
+            // Subtract estimate * V from the window.
+            std::uint64_t carry = 0;
+            std::int64_t borrow = 0;
+            for (std::int64_t i = 0; i < limbsY; ++i) {
+                const std::uint64_t product = estimate * v[i] + carry;
+                carry = product / kBase;
+                std::int64_t t =
+                    std::int64_t{window[i]} - static_cast<std::int64_t>(product % kBase) - borrow;
+                borrow = t < 0 ? 1 : 0;
+                window[i] = static_cast<Limb>(t + borrow * static_cast<std::int64_t>(kBase));
+            }
+            const std::int64_t last =
+                std::int64_t{window[limbsY]} - static_cast<std::int64_t>(carry) - borrow;
+            window[limbsY] =
+                static_cast<Limb>(last < 0 ? last + static_cast<std::int64_t>(kBase) : last);
+            if (last < 0) {
+                // One too many: add V back, the carry out of the top being dropped.
+                --estimate;
+                std::uint64_t sum = 0;
+                for (std::int64_t i = 0; i < limbsY; ++i) {
+                    sum += std::uint64_t{window[i]} + v[i];
+                    window[i] = static_cast<Limb>(sum % kBase);
+                    sum /= kBase;
+                }
+                window[limbsY] = static_cast<Limb>((window[limbsY] + sum) % kBase);
+            }
+            q[j] = static_cast<Limb>(estimate);
         }
-        quotient.pDigits[q + offset] = DigitChar(estimate);
+    }
+    // The quotient is below ten to the power n + 1: its digits fill positions 0 to n.
+    for (std::int64_t p = 0; p <= n; ++p) {
+        const Limb limb = q[p / kLimbDigits];
+        quotient.pDigits[p + offset] =
+            DigitChar(static_cast<int>(limb / kPowersOfTen[p % kLimbDigits] % 10));
     }
     quotient.lTotal = static_cast<std::int32_t>(total);
     quotient.lDec = static_cast<std::int32_t>(std::max<std::int64_t>(scale, 0));

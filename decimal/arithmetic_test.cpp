@@ -178,6 +178,12 @@ TEST(DecimalArithmetic, DivideTruncatesAtTheScaleOfItsOperands) {
         // The quotient of a long operand keeps one digit position more than the operand has.
         {"12345678901234567890", "3", "4115226300411522630"},
         {"1234567890123456789.5", "0.7", "1763668414462081127.85714285714"},
+        // The first estimate of a quotient digit one too large for the divisor's lower digits,
+        // which only the add-back corrects: unscaled, and scaled by 3.
+        {"500000000000000000000000001", "500000000000000000000000002",
+         "0.999999999999999999999999998"},
+        {"250000000000000000000000002", "250000000000000000000000003",
+         "0.999999999999999999999999996"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);

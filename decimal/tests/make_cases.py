@@ -171,6 +171,11 @@ SPECIAL = [
 def main():
     rng = random.Random(SEED)
     pairs = [(a, b) for a in SPECIAL for b in SPECIAL]
+    # Divisions whose first estimate of a quotient digit is one too large even after the check
+    # against the divisor's second digits, so that the remainder goes negative and is added back.
+    pairs += [('500000000000000000000000001', '500000000000000000000000002'),
+              ('250000000000000000000000002', '-250000000000000000000000003'),
+              ('-1' + '0' * 30, '5' + '0' * 30 + '1')]
     for _ in range(RANDOM_PAIRS):
         a = random_operand(rng)
         b = random_operand(rng) if rng.random() < 0.9 else rng.choice(SPECIAL)
