@@ -231,40 +231,62 @@ Decimal Subtract(const Decimal& a, const Decimal& b) {
     return AddSigned(a, b, -1);
 }
 
+// The digits of x from its lowest nonzero one to its highest: [low, high). Zeros outside them are
+// those of an integer's low end or of a fraction's high end (0.05); they take no part in a
+// product.
+void SignificantRange(const Decimal& x, std::int32_t& low, std::int32_t& high) {
+    low = 0;
+    while (low < x.lTotal && x.pDigits[low] == '0') {
+        ++low;
+    }
+    high = x.lTotal;
+    while (high > low && x.pDigits[high - 1] == '0') {
+        --high;
+    }
+}
+
 // Column by column from the lowest: each product digit gathers the products of the digit pairs
 // whose places add up to its own, and one carry runs through the columns. With b's digits
-// reversed in a work buffer the pairs of one column lie side by side in both buffers.
+// reversed in a work buffer the pairs of one column lie side by side in both buffers. Only the
+// significant digits are multiplied; the product's other positions stay '0'.
 Decimal Multiply(const Decimal& a, const Decimal& b) {
     if (a.lTotal == 0 || b.lTotal == 0) {
         return Decimal();
     }
-    const std::int32_t lengthA = a.lTotal;
-    const std::int32_t lengthB = b.lTotal;
-    const std::int64_t total = static_cast<std::int64_t>(lengthA) + lengthB;
+    std::int32_t lowA = 0;
+    std::int32_t highA = 0;
+    std::int32_t lowB = 0;
+    std::int32_t highB = 0;
+    SignificantRange(a, lowA, highA);
+    SignificantRange(b, lowB, highB);
+    const std::int32_t lengthA = highA - lowA;
+    const std::int32_t lengthB = highB - lowB;
+    const std::int64_t total = static_cast<std::int64_t>(a.lTotal) + b.lTotal;
+    const std::int64_t columns = static_cast<std::int64_t>(lengthA) + lengthB;
     Decimal work;
     Decimal product;
-    if (!MakeRoom(work, total) || !MakeRoom(product, total)) {
+    if (!MakeRoom(work, columns) || !MakeRoom(product, total)) {
         return Decimal();
     }
     auto* x = reinterpret_cast<unsigned char*>(work.pDigits);
     unsigned char* y = x + lengthA;
     for (std::int32_t i = 0; i < lengthA; ++i) {
-        x[i] = static_cast<unsigned char>(Value(a.pDigits[i]));
+        x[i] = static_cast<unsigned char>(Value(a.pDigits[lowA + i]));
     }
     for (std::int32_t j = 0; j < lengthB; ++j) {
-        y[j] = static_cast<unsigned char>(Value(b.pDigits[lengthB - 1 - j]));
+        y[j] = static_cast<unsigned char>(Value(b.pDigits[highB - 1 - j]));
     }
+    char* out = product.pDigits + lowA + lowB;
     std::uint64_t carry = 0;
-    for (std::int32_t k = 0; k + 1 < total; ++k) {
-        // Column k pairs a's digit i with b's digit k - i, which is y[lengthB - 1 - k + i].
+    for (std::int32_t k = 0; k + 1 < columns; ++k) {
+        // Column k pairs x[i] with b's significant digit k - i, which is y[lengthB - 1 - k + i].
         const std::int32_t low = std::max(0, k - (lengthB - 1));
         const std::int32_t high = std::min(k, lengthA - 1);
         carry += DotProduct(x + low, y + (lengthB - 1 - k + low), high - low + 1);
-        product.pDigits[k] = DigitChar(static_cast<int>(carry % 10));
+        out[k] = DigitChar(static_cast<int>(carry % 10));
         carry /= 10;
     }
-    product.pDigits[total - 1] =
-        DigitChar(static_cast<int>(carry));  // the product has A + B digits
+    out[columns - 1] = DigitChar(static_cast<int>(carry));  // below ten: the product's top digit
     product.lTotal = static_cast<std::int32_t>(total);
     product.lDec = a.lDec + b.lDec;
     product.lSign = a.lSign * b.lSign;
