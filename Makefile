@@ -43,8 +43,8 @@ test-sanitize: deps
 	    LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# Bounded runs of the fuzz targets for the decimal reader and the help-library reader
-# (libFuzzer, clang).
+# Bounded runs of the fuzz targets for the decimal reader, the decimal arithmetic (at most a
+# minute) and the help-library reader (libFuzzer, clang).
 FUZZ_DIR ?= build/fuzz
 fuzz: deps
 	mkdir -p $(FUZZ_DIR)
@@ -52,6 +52,10 @@ fuzz: deps
 	    -I. decimal/decimal_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp text/string_memory.cpp \
 	    -o $(FUZZ_DIR)/decimal_fuzz
 	$(FUZZ_DIR)/decimal_fuzz -runs=200000 -max_len=300 -seed=1
+	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+	    -I. decimal/decimal_arithmetic_fuzz.cpp decimal/decimal.cpp decimal/arithmetic.cpp \
+	    text/gui_string.cpp text/string_memory.cpp -o $(FUZZ_DIR)/decimal_arithmetic_fuzz
+	$(FUZZ_DIR)/decimal_arithmetic_fuzz -runs=100000 -max_total_time=60 -max_len=600 -seed=1
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
 	    -o $(FUZZ_DIR)/help_library_fuzz

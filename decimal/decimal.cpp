@@ -35,6 +35,10 @@ ErrorReporter SetDecimalErrorReporter(ErrorReporter reporter) {
     return previous;
 }
 
+void ReportDecimalError(std::int32_t code, std::int32_t subCode, const char* cause) {
+    gReporter(code, subCode, cause);
+}
+
 AllocateFunction SetDigitAllocator(AllocateFunction allocate) {
     AllocateFunction previous = gAllocate;
     gAllocate = allocate != nullptr ? allocate : HeapAllocate;

@@ -10,6 +10,11 @@
 // at the first character that cannot continue the number. An exponent moves the point; its
 // magnitude is cut to kMaxExponent (so '1e99999' reads as 1 followed by kMaxExponent zeros).
 // Only lack of memory is reported, through the reporter (SetDecimalErrorReporter).
+//
+// The arithmetic below takes its operands by reference, leaves them unchanged and returns a new
+// number in the normal form. Sums, differences and products are exact whatever the length; a
+// quotient is exact up to the scale Divide describes and truncated there. Division by zero is
+// reported (error code 2, "Divide by zero") and gives zero.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +44,12 @@ class Decimal {
 
     // A copy of one shared zero.
     static Decimal Zero();
+
+    // The number held in a zoned decimal field of n bytes (most significant digit first, 0xF0
+    // plus the digit, the last byte's zone 0xD for a negative number) with scale implied
+    // decimals. A field whose digit halves are not all decimal digits, a null field, n < 1 or
+    // scale < 0 give zero.
+    static Decimal FromZoned(const unsigned char* field, std::int32_t n, std::int32_t scale);
 
     // Digit storage.
     bool Reserve(std::int32_t n);
@@ -80,12 +91,52 @@ std::istream& operator>>(std::istream& in, Decimal& number);
 // The debug form: "(pDigits=521, lTotal=3, lDec=1, lAlloc=10, lSign=1)".
 std::ostream& operator<<(std::ostream& out, const Decimal& number);
 
+// Negative when a < b, 0 when they are equal, positive when a > b; only the sign carries meaning.
+int Compare(const Decimal& a, const Decimal& b) noexcept;
+// 1 or 0, from Compare.
+int operator==(const Decimal& a, const Decimal& b) noexcept;
+int operator!=(const Decimal& a, const Decimal& b) noexcept;
+int operator<(const Decimal& a, const Decimal& b) noexcept;
+int operator<=(const Decimal& a, const Decimal& b) noexcept;
+int operator>(const Decimal& a, const Decimal& b) noexcept;
+int operator>=(const Decimal& a, const Decimal& b) noexcept;
+
+Decimal Add(const Decimal& a, const Decimal& b);
+Decimal Subtract(const Decimal& a, const Decimal& b);
+Decimal Multiply(const Decimal& a, const Decimal& b);
+// a / b truncated towards zero at S decimals, with A, Ad, B, Bd the digit and decimal counts of
+// a and b, s the digits of b from its first significant one down, n = max(max(0, A - B) + 11, A)
+// and S = n + s - A + Ad - Bd: 1 / 3 is 0.33333333333, 1 / 30 is 0.033333333333. A negative S
+// leaves the quotient a multiple of ten to the power -S.
+Decimal Divide(const Decimal& a, const Decimal& b);
+// a - Trunc(Divide(a, b)) * b, with the sign of a; a itself when that integer quotient is zero or
+// b is zero (the latter reported as by Divide).
+Decimal Modulo(const Decimal& a, const Decimal& b);
+Decimal Negate(const Decimal& a);
+Decimal Abs(const Decimal& a);
+// The integer part (fraction digits dropped) and the rest, both with the sign of a.
+Decimal Trunc(const Decimal& a);
+Decimal Frac(const Decimal& a);
+Decimal Floor(const Decimal& a);
+Decimal Ceil(const Decimal& a);
+// a with at most scale decimals, halves rounded away from zero: 2.345 to 2 is 2.35, -2.5 to 0 is
+// -3, 9.96 to 1 is 10. A negative scale leaves a as it is.
+Decimal Round(const Decimal& a, std::int32_t scale);
+// Writes a, rounded to scale decimals as by Round, into a zoned decimal field of n bytes: its n
+// lowest digits, most significant first, each byte 0xF0 plus the digit, the last byte's zone
+// 0xD0 when a is negative; scale decimals are implied. 12.5 with n 5 and scale 2 is F0 F1 F2 F5
+// F0. A null field, n < 1 or scale < 0 writes nothing.
+void ToZoned(unsigned char* field, std::int32_t n, std::int32_t scale, const Decimal& a);
+
 namespace pevrold::decimal {
 
-// How lack of memory is reported: error code 1, sub-code 0, cause "Out of memory". The framework
+// How lack of memory (error code 1, sub-code 0, cause "Out of memory") and division by zero
+// (error code 2, sub-code 0, cause "Divide by zero") are reported. The framework
 // installs its runtime-error box; until then reports go to the standard error stream.
 using ErrorReporter = void (*)(std::int32_t code, std::int32_t subCode, const char* cause);
 ErrorReporter SetDecimalErrorReporter(ErrorReporter reporter);
+// Hands one report to the reporter installed.
+void ReportDecimalError(std::int32_t code, std::int32_t subCode, const char* cause);
 
 // The one place digit buffers and texts come from (what it gives is freed with free); tests make
 // it fail. Null restores malloc.
