@@ -30,6 +30,7 @@
 #include "tests/e2e/xwd.h"
 
 // Last: Xlib's macros (Bool, None, Status, ...) must not reach the window system's headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -183,6 +184,30 @@ long DifferingPels(const Image& a, const Image& b) {
     }
     return count;
 }
+
+// A private directory (mode 0700) under TMPDIR, removed at the end of the scope.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pevrold-e2e-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~TemporaryDirectory() {
+        if (!path_.empty()) {
+            rmdir(path_.c_str());
+        }
+    }
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 // Xvfb for the length of a test, the program started on it as often as a test needs.
 class CalculatorOnXTest : public ::testing::Test {
@@ -743,6 +768,66 @@ TEST_F(CalculatorOnXTest, APictureTheDesktopEnlargesStaysWholeAndCentred) {
 }
 
 // Every way a person or the host ends the program gives exit code 0.
+// A beep on a machine without sound: ALSA, asked for a device it cannot give, says nothing on the
+// program's standard error, and the X server's bell rings in its place. A paste of an empty
+// clipboard is refused with a beep.
+TEST_F(CalculatorOnXTest, ABeepWithoutSoundRingsTheHostsBellAndSaysNothing) {
+    const TemporaryDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
+    const std::string noSound = scratch.path() + "/asound.conf";  // no device at all
+    std::ofstream(noSound).close();
+
+    Display* display = XOpenDisplay(x_->name().c_str());
+    ASSERT_NE(display, nullptr);
+    int opcode = 0;
+    int xkbEvent = 0;
+    int xkbError = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(display, &opcode, &xkbEvent, &xkbError, &major, &minor));
+    ASSERT_TRUE(XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask));
+    XSync(display, False);
+
+    Environment env = x_->ClientEnvironment();
+    env.emplace_back("PEVROLD_SCALE", "1");
+    env.emplace_back("SDL_AUDIODRIVER", "alsa");
+    env.emplace_back("ALSA_CONFIG_PATH", noSound);
+    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    Process program;
+    std::string error;
+    // Its standard error is the output kept; its standard output goes to nothing.
+    ASSERT_TRUE(program.Start({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                              SpawnOptions{.env = env, .captureOutput = true}, &error))
+        << error;
+    const ToolResult search =
+        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"});
+    ASSERT_TRUE(search.Succeeded()) << "the program's window did not appear";
+    const std::string window = search.output.substr(0, search.output.find('\n'));
+    ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
+    ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", "/dev/null"}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "Tab", "ctrl+v"}).Succeeded());  // in the value field
+
+    bool rang = false;
+    const auto deadline = Clock::now() + kSettleTimeout;
+    while (!rang && Clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            rang = rang || (event.type == xkbEvent &&
+                            reinterpret_cast<XkbAnyEvent*>(&event)->xkb_type == XkbBellNotify);
+        }
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    XCloseDisplay(display);
+    EXPECT_TRUE(rang) << "the X server's bell did not ring";
+    ASSERT_TRUE(Tool({"xdotool", "key", "Return"}).Succeeded());  // Exit, the default button
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_EQ(*status, 0);
+    EXPECT_EQ(program.Output(), "");
+    std::filesystem::remove(noSound);
+}
+
 TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
     const Reference layout = RunHeadless(std::vector<Step>{Click(kIdExit)});
     const struct {
@@ -776,30 +861,6 @@ TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
         EXPECT_EQ(*status, 0);
     }
 }
-
-// A private directory (mode 0700) under TMPDIR, removed at the end of the scope.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pevrold-e2e-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryDirectory() {
-        if (!path_.empty()) {
-            rmdir(path_.c_str());
-        }
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Without a display server the program says why on one line of standard error and fails. The
 // rest of the environment is a login session's: with its runtime directory set, the host

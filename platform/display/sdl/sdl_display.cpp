@@ -17,6 +17,7 @@
 
 #include "platform/base/display_host.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/display/sdl/alsa_quiet.h"
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
@@ -265,6 +266,7 @@ class SdlDisplay::Host : public DisplayHost {
     SDL_AudioDeviceID audio_ = 0;  // open only while a beep plays
     SDL_AudioSpec audioSpec_{};
     Uint64 audioEndsAt_ = 0;           // SDL ticks
+    sdl::XBell bell_;                  // the beep when there is no sound, on X
     DisplayHost* previous_ = nullptr;  // put back when this display goes
 };
 
@@ -847,15 +849,17 @@ SDL_HitTestResult SdlDisplay::Host::HitTest(SDL_Window* window, const SDL_Point*
     return SDL_HITTEST_NORMAL;
 }
 
-// A square wave queued on the audio device; silent when there is none. Audio is started for the
-// beep and stopped when it has been played (CloseAudioWhenPlayed): an open device keeps a thread
-// of SDL's busy even while it has nothing to play, and the audio subsystem watches for devices.
+// A square wave queued on the audio device. Audio is started for the beep and stopped when it
+// has been played (CloseAudioWhenPlayed): an open device keeps a thread of SDL's busy even while
+// it has nothing to play, and the audio subsystem watches for devices. Without a sound device
+// the X server's bell rings instead; elsewhere the beep is silent. Either way nothing is said.
 void SdlDisplay::Host::Beep(ULONG frequency, ULONG duration) {
     std::lock_guard<std::mutex> lock(audioLock_);
-    if (audioMissing_ || frequency == 0 || duration == 0) {
+    if (frequency == 0 || duration == 0) {
         return;
     }
-    if (audio_ == 0) {
+    if (audio_ == 0 && !audioMissing_) {
+        sdl::QuietenAlsa();
         SDL_AudioSpec want{};
         want.freq = 44100;
         want.format = AUDIO_S16SYS;
@@ -873,6 +877,10 @@ void SdlDisplay::Host::Beep(ULONG frequency, ULONG duration) {
         }
     }
     if (audio_ == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+            bell_.Ring();
+        }
         return;
     }
     constexpr Sint16 kAmplitude = 4000;

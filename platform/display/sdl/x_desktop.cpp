@@ -90,3 +90,27 @@ XScaleSettings ReadXScaleSettings(const char* displayName) {
 }
 
 }  // namespace pevrold::platform::sdl
+
+namespace pevrold::platform::sdl {
+
+XBell::~XBell() {
+    if (display_ != nullptr) {
+        XCloseDisplay(static_cast<Display*>(display_));
+    }
+}
+
+bool XBell::Ring() {
+    if (display_ == nullptr && !failed_) {
+        display_ = XOpenDisplay(nullptr);
+        failed_ = display_ == nullptr;
+    }
+    if (display_ == nullptr) {
+        return false;
+    }
+    Display* display = static_cast<Display*>(display_);
+    ::XBell(display, 0);
+    XFlush(display);
+    return true;
+}
+
+}  // namespace pevrold::platform::sdl

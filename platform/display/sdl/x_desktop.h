@@ -24,4 +24,22 @@ struct XScaleSettings {
 };
 XScaleSettings ReadXScaleSettings(const char* displayName);
 
+// The X server's bell, on a connection of its own (to DISPLAY), made at the first ring: the
+// beep of a machine that has no sound of its own. Rings of several threads are the caller's to
+// keep apart.
+class XBell {
+  public:
+    XBell() = default;
+    ~XBell();
+    XBell(const XBell&) = delete;
+    XBell& operator=(const XBell&) = delete;
+
+    // False when there is no X display to ring.
+    bool Ring();
+
+  private:
+    void* display_ = nullptr;  // the Display of Xlib, kept out of this header
+    bool failed_ = false;
+};
+
 }  // namespace pevrold::platform::sdl
