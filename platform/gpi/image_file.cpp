@@ -65,7 +65,7 @@ bool ReadImageInfoHeader(const ImageFileBytes& file, std::size_t offset, ImageIn
     }
     if (out.cBitCount <= 8) {
         out.entries = std::size_t{1} << out.cBitCount;
-        if (out.cbFix >= 40 && out.cclrUsed != 0 && out.cclrUsed < out.entries) {
+        if (out.cbFix >= 36 && out.cclrUsed != 0 && out.cclrUsed < out.entries) {
             out.entries = out.cclrUsed;
         }
     }
