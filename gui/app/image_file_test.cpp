@@ -410,10 +410,12 @@ TEST_F(ImageFiles, FromFileMakesAnEntryOfWhatTheFileGives) {
         EXPECT_EQ(height, c.cy);
         GuiImage same = GuiImage::FromFile(c.name.c_str());  // every call makes its own entry
         EXPECT_NE(same.Entry(), image.Entry());
-        for (GuiImage* reference : {&image, &same}) {
-            GuiImageEntry* entry = reference->Entry();
-            *reference = GuiImage();
-            ReleaseCachedImage(entry->lhImage);
+        // The cache's uses given up by handle: the newest entries come first.
+        const LHANDLE handles[] = {same.Handle(), image.Handle()};
+        image = GuiImage();
+        same = GuiImage();
+        for (LHANDLE handle : handles) {
+            EXPECT_TRUE(ReleaseCachedImage(handle));
         }
     }
 }
