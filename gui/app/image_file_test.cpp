@@ -290,6 +290,9 @@ TEST_F(ImageFiles, MalformedFilesGiveNoImage) {
                      patched(std::vector<BYTE>(bitmap2.begin(), bitmap2.end() - 20),
                              [&](auto& f) { Put32(f, info + 20, 4); }),
                      ImageBitmap});
+    // The second form's size of the bits is taken from cbImage: one more than the 48 there are.
+    cases.push_back({"cbImage larger than the bits there are",
+                     patched(bitmap2, [&](auto& f) { Put32(f, info + 20, 49); }), ImageBitmap});
     cases.push_back(
         {"zero width", patched(bitmap, [&](auto& f) { Put16(f, info + 4, 0); }), ImageBitmap});
     cases.push_back(
