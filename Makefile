@@ -44,7 +44,9 @@ test-sanitize: deps
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # Bounded runs of the fuzz targets for the decimal reader, the decimal arithmetic (at most a
-# minute) and the help-library reader (libFuzzer, clang).
+# minute), the help-library reader and the image file reader (libFuzzer, clang). The image file
+# reader needs the stand-in, so its target comes from a clang build of the tree instrumented for
+# fuzzing; its seeds are valid files of each kind.
 FUZZ_DIR ?= build/fuzz
 fuzz: deps
 	mkdir -p $(FUZZ_DIR)
@@ -60,6 +62,14 @@ fuzz: deps
 	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
 	    -o $(FUZZ_DIR)/help_library_fuzz
 	$(FUZZ_DIR)/help_library_fuzz -runs=200000 -max_len=2000 -seed=1
+	cmake -S . -B $(FUZZ_DIR)/tree $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++ -DPEVROLD_FUZZ=ON -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR)/tree --target image_file_fuzz -j $(JOBS)
+	rm -rf $(FUZZ_DIR)/image_seeds $(FUZZ_DIR)/image_corpus
+	scripts/image-file-corpus $(FUZZ_DIR)/image_seeds
+	mkdir -p $(FUZZ_DIR)/image_corpus
+	$(FUZZ_DIR)/tree/gui/image_file_fuzz $(FUZZ_DIR)/image_corpus $(FUZZ_DIR)/image_seeds \
+	    -max_total_time=60 -max_len=2048 -seed=1 -print_final_stats=1
 
 bench: build
 	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \

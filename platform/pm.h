@@ -9,6 +9,7 @@
 #include "platform/gpi/drawing.h"
 #include "platform/gpi/font_api.h"
 #include "platform/gpi/gpi.h"
+#include "platform/gpi/image_file.h"
 #include "platform/help/help.h"
 #include "platform/wm/constants.h"
 #include "platform/wm/resources.h"

@@ -183,6 +183,26 @@ GuiImage GuiImage::FromResource(ULONG kind, ULONG id, HMODULE module) {
     return GuiImage(entry);
 }
 
+GuiImage GuiImage::FromFile(const GuiString& name) {
+    return FromFile(name.Text());
+}
+
+GuiImage GuiImage::FromFile(const char* name) {
+    if (name == nullptr) {
+        return Empty();
+    }
+    ULONG kind = ImageNone;
+    const LHANDLE handle = ReadImageFile(name, kind);
+    GuiImageEntry* entry = NewEntry(kind, handle);
+    if (entry == nullptr || !AddUse(entry)) {
+        if (entry == nullptr) {
+            DeleteHandle(kind, handle);
+        }
+        return GuiImage();
+    }
+    return GuiImage(entry);
+}
+
 GuiImage GuiImage::Empty() {
     static const GuiImage empty;
     return empty;

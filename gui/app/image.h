@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pm.h"
+#include "text/gui_string.h"
 
 enum GuiImageKind : ULONG {
     ImageNone = 0,
@@ -35,6 +36,11 @@ class GuiImage {
     static GuiImage FromHandle(ULONG kind, LHANDLE handle);
     // A new entry with the handle loaded as the kind says (handle 0 when loading fails).
     static GuiImage FromResource(ULONG kind, ULONG id, HMODULE module);
+    // A new entry with the handle and kind ReadImageFile gives (kind 0 and handle 0 for a file
+    // that cannot be read or is of no known type). The empty reference for no name; an empty
+    // name is tried like any other.
+    static GuiImage FromFile(const GuiString& name);
+    static GuiImage FromFile(const char* name);
     // A copy of the shared empty reference.
     static GuiImage Empty();
 
@@ -66,6 +72,21 @@ GuiImageEntry* FindCachedImage(LHANDLE handle);
 // information. 0 on failure.
 HBITMAP CopyBitmap(HBITMAP hbm);
 HPOINTER CopyPointer(HPOINTER hptr);
+
+// Image files: OS/2 bitmaps ("BM"), icons ("IC", "CI"), pointers ("PT", "CP") and bitmap arrays
+// ("BA") of them. A file is read whole; from an array the version made for the screen's size is
+// taken, else the first. Kind is set to ImageIcon, ImagePointer or ImageBitmap as soon as the type
+// is known and left alone otherwise. Every malformed file gives 0; nothing is read outside the
+// data. Pointers get their hot spot at (0, 0) whatever the file says.
+LHANDLE ReadImageFile(const char* name, ULONG& kind);
+// The same on a file's bytes in memory, for a screen of cx by cy pels.
+LHANDLE ReadImageData(const BYTE* data, ULONG size, LONG screenCx, LONG screenCy, ULONG& kind);
+// A bitmap from the image whose file header lies at offset header of the data; 0 when the bits
+// are not all in the data.
+HBITMAP CreateBitmapFromFile(const BYTE* data, ULONG size, ULONG header);
+// A pointer (fPointer as pointer says) from the mask image whose file header lies at header and
+// the colour image after it.
+HPOINTER CreatePointerFromFile(const BYTE* data, ULONG size, ULONG header, BOOL pointer);
 
 namespace pevrold::gui {
 

@@ -33,6 +33,7 @@ struct ButtonState {
     bool tracking = false;  // button 1 went down on it
     LHANDLE image = 0;
     bool ownsImage = false;  // loaded from the "#id" text, deleted with the button
+    ULONG paintedState = 0;  // a user button's BDS_* state at its last BN_PAINT
 };
 
 ULONG Kind(HWND hwnd) {
@@ -244,11 +245,20 @@ void PaintButton(HWND hwnd) {
     const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     const ULONG kind = style & BS_PRIMARYSTYLES;
     const bool enabled = WinIsWindowEnabled(hwnd) != FALSE;
+    if (kind == BS_USERBUTTON) {
+        USERBUTTON user{hwnd, hps, 0, state->paintedState};
+        user.fsState = (state->hilite ? BDS_HILITED : 0) | (enabled ? 0 : BDS_DISABLED) |
+                       ((style & BS_DEFAULT) ? BDS_DEFAULT : 0);
+        state->paintedState = user.fsState;
+        WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_CONTROL,
+                   MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), BN_PAINT), MPFROMP(&user));
+        return;
+    }
     const bool focused = WinQueryFocus(HWND_DESKTOP) == hwnd;
     const std::string text = TextOf(hwnd);
     const ULONG textColor = PresColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
                                       IsPush(kind) ? SYSCLR_MENUTEXT : SYSCLR_WINDOWTEXT);
-    if (IsPush(kind) || kind == BS_USERBUTTON) {
+    if (IsPush(kind)) {
         RECTL face = rect;
         if ((style & BS_DEFAULT) && !(style & BS_NOBORDER)) {
             Outline(hps, face, SysColor(SYSCLR_BUTTONDEFAULT));

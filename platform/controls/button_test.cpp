@@ -202,6 +202,44 @@ TEST_F(Buttons, ClickedByMouseAndSpace) {
     (void)push;
 }
 
+std::vector<USERBUTTON> gUserPaints;
+
+MRESULT UserButtonOwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {
+        gUserPaints.push_back(*static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2)));
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A user button draws nothing of its own: each time it is painted its owner gets BN_PAINT with
+// the button, a space to draw in, and its state now and at the last BN_PAINT.
+TEST_F(Buttons, UserButtonsAreDrawnByTheirOwner) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "UserButtonOwner", UserButtonOwnerProc, 0, 0));
+    const HWND owner = WinCreateWindow(HWND_DESKTOP, "UserButtonOwner", "", WS_VISIBLE, 0, 0, 100,
+                                       100, 0, HWND_TOP, 0, nullptr, nullptr);
+    const HWND user = WinCreateWindow(owner, WC_BUTTON, "", BS_USERBUTTON | BS_DEFAULT | WS_VISIBLE,
+                                      0, 0, 40, 20, owner, HWND_TOP, 7, nullptr, nullptr);
+    gUserPaints.clear();
+    Drain();
+    WinSendMsg(user, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
+    Drain();
+    WinEnableWindow(user, FALSE);
+    Drain();
+    ASSERT_EQ(gUserPaints.size(), 3u);
+    const ULONG states[][2] = {
+        {BDS_DEFAULT, 0},
+        {BDS_DEFAULT | BDS_HILITED, BDS_DEFAULT},
+        {BDS_DEFAULT | BDS_HILITED | BDS_DISABLED, BDS_DEFAULT | BDS_HILITED}};
+    for (std::size_t i = 0; i < gUserPaints.size(); ++i) {
+        EXPECT_EQ(gUserPaints[i].hwnd, user);
+        EXPECT_NE(gUserPaints[i].hps, 0u);
+        EXPECT_EQ(gUserPaints[i].fsState, states[i][0]) << i;
+        EXPECT_EQ(gUserPaints[i].fsStateOld, states[i][1]) << i;
+    }
+    WinDestroyWindow(owner);
+}
+
 TEST_F(Buttons, DisabledButtonsIgnoreThePointer) {
     HeadlessDisplay display;
     const HWND push = Button(40, BS_PUSHBUTTON | WS_DISABLED, "Off");

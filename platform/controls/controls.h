@@ -85,6 +85,19 @@ inline constexpr USHORT BN_CLICKED = 1;
 inline constexpr USHORT BN_DBLCLICKED = 2;
 inline constexpr USHORT BN_PAINT = 3;
 
+// BN_PAINT: a user button (BS_USERBUTTON) draws nothing itself; its owner draws it whenever it
+// is painted, in the space given here, with the button's state.
+struct USERBUTTON {
+    HWND hwnd;
+    HPS hps;
+    ULONG fsState;     // BDS_* now
+    ULONG fsStateOld;  // at the last BN_PAINT
+};
+using PUSERBUTTON = USERBUTTON*;
+inline constexpr ULONG BDS_HILITED = 0x0100;
+inline constexpr ULONG BDS_DISABLED = 0x0200;
+inline constexpr ULONG BDS_DEFAULT = 0x0400;
+
 #pragma pack(push, 2)
 struct BTNCDATA {
     USHORT cb;  // 10

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/gpi/image_file.h"
 #include "platform/gpi/objects.h"
 
 namespace pevrold::platform::gpi {
@@ -17,13 +18,9 @@ struct ParsedImage {
     LONG yHotspot = 0;
 };
 
-inline constexpr USHORT kTypeBitmap = 0x4D42;        // "BM"
-inline constexpr USHORT kTypeArray = 0x4142;         // "BA"
-inline constexpr USHORT kTypeIcon = 0x4349;          // "IC"
-inline constexpr USHORT kTypeColorIcon = 0x4943;     // "CI"
-inline constexpr USHORT kTypePointer = 0x5450;       // "PT"
-inline constexpr USHORT kTypeColorPointer = 0x5043;  // "CP"
-
+// Reads an image file's bytes into bitmaps, on the header reader of image_file.h. The resource
+// loader's rules are stricter than those the framework applies to files: every element of an
+// array marked "BA", one plane, uncompressed bits, a monochrome icon holding a mask alone.
 // Reads an image file's bytes. From a bitmap array it takes the first element made for a screen
 // of cx by cy pels, or else the first element. False for anything malformed: every offset and
 // size is checked against the data, and the walk through an array ends.

@@ -135,4 +135,76 @@ TEST(ImageFile, RefusesMalformedFiles) {
     EXPECT_FALSE(ParseImageFile(cyclic, 1, 1, image));
 }
 
+// The header reader every image file reader shares: the sizes and colour table GpiCreateBitmap
+// reads from each header form.
+TEST(ImageFile, HeadersReadAsBitmapsAreMadeFromThem) {
+    struct Case {
+        ULONG cbFix;
+        USHORT bitCount;
+        ULONG cclrUsed;  // written where the header holds it
+        std::size_t entrySize, entries, bitsSize;
+    };
+    const Case cases[] = {
+        {12, 4, 0, 3, 16, 8 * 5}, {16, 4, 0, 4, 16, 8 * 5},     {40, 8, 0, 4, 256, 12 * 5},
+        {40, 8, 3, 4, 3, 12 * 5}, {36, 8, 300, 4, 256, 12 * 5}, {64, 24, 0, 4, 0, 28 * 5},
+        {64, 1, 0, 4, 2, 4 * 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.cbFix << " " << c.bitCount << " " << c.cclrUsed);
+        ImageSpec spec = Arrow(c.cbFix);
+        spec.bitCount = c.bitCount;
+        auto file = ImageFile(spec);
+        if (c.cbFix >= 36) {
+            file[14 + 32] = static_cast<BYTE>(c.cclrUsed);
+            file[14 + 33] = static_cast<BYTE>(c.cclrUsed >> 8);
+        }
+        const ImageFileBytes bytes(file.data(), file.size());
+        ImageFileHeader header;
+        ASSERT_TRUE(ReadImageFileHeader(bytes, 0, header));
+        EXPECT_EQ(header.usType, kTypeBitmap);
+        EXPECT_EQ(header.cbSize, 14 + c.cbFix);
+        ImageInfoHeader info;
+        ASSERT_TRUE(ReadImageInfoHeader(bytes, 14, info));
+        EXPECT_EQ(info.cx, 9);
+        EXPECT_EQ(info.cy, 5);
+        EXPECT_EQ(info.entrySize, c.entrySize);
+        EXPECT_EQ(info.entries, c.entries);
+        EXPECT_EQ(info.bitsSize, c.bitsSize);
+        // Cut inside the header: refused.
+        EXPECT_FALSE(ReadImageInfoHeader(ImageFileBytes(file.data(), 14 + c.cbFix - 1), 14, info));
+    }
+}
+
+TEST(ImageFile, TheArrayWalkFindsTheElementForTheScreen) {
+    auto array = ArrayFile({{640, 480, Arrow(12)}, {1024, 768, Arrow(64)}});
+    const std::size_t second = array[6] | (array[7] << 8);
+    struct Case {
+        LONG cx, cy;
+        bool everyElementMarked;
+        std::size_t header;
+    };
+    const Case cases[] = {{1024, 768, true, second + 14},
+                          {640, 480, true, 14},
+                          {800, 600, true, 14},
+                          {800, 600, false, 14}};
+    for (const Case& c : cases) {
+        std::size_t header = 99;
+        EXPECT_TRUE(FindImageForScreen(ImageFileBytes(array.data(), array.size()), c.cx, c.cy,
+                                       c.everyElementMarked, header));
+        EXPECT_EQ(header, c.header) << c.cx;
+    }
+    // A second element not marked "BA" is refused only when every element must be.
+    array[second] = 'X';
+    std::size_t header = 0;
+    EXPECT_FALSE(
+        FindImageForScreen(ImageFileBytes(array.data(), array.size()), 800, 600, true, header));
+    EXPECT_TRUE(
+        FindImageForScreen(ImageFileBytes(array.data(), array.size()), 800, 600, false, header));
+    // A file of one image: its start.
+    const auto single = ImageFile(Arrow(12));
+    EXPECT_TRUE(
+        FindImageForScreen(ImageFileBytes(single.data(), single.size()), 1, 1, true, header));
+    EXPECT_EQ(header, 0u);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ std::size_t AppendHeaders(std::vector<BYTE>& out, const ImageSpec& image) {
     const std::size_t start = out.size();
     out.resize(start + 14 + image.cbFix, 0);
     Put16(out, start, image.type);
+    Put32(out, start + 2, static_cast<ULONG>(14 + image.cbFix));  // this header and its info header
     Put16(out, start + 6, static_cast<ULONG>(image.xHotspot));
     Put16(out, start + 8, static_cast<ULONG>(image.yHotspot));
     const std::size_t info = start + 14;
@@ -35,6 +36,9 @@ std::size_t AppendHeaders(std::vector<BYTE>& out, const ImageSpec& image) {
         Put32(out, info + 8, static_cast<ULONG>(image.cy));
         Put16(out, info + 12, 1);
         Put16(out, info + 14, image.bitCount);
+        if (image.cbFix >= 24) {
+            Put32(out, info + 20, static_cast<ULONG>(image.bits.size()));  // cbImage
+        }
     }
     if (image.bitCount <= 8) {
         const std::size_t entry = image.cbFix == 12 ? 3 : 4;
@@ -66,7 +70,6 @@ void AppendFile(std::vector<BYTE>& out, const ImageSpec& image, const ImageSpec*
 std::vector<BYTE> ImageFile(const ImageSpec& image, const ImageSpec* color) {
     std::vector<BYTE> out;
     AppendFile(out, image, color);
-    Put32(out, 2, static_cast<ULONG>(out.size()));
     return out;
 }
 

@@ -22,7 +22,8 @@ struct ImageSpec {
 };
 
 // A file of one image, or for a colour icon or pointer the mask image followed by the colour
-// image (both headers first, then both images' bits).
+// image (both headers first, then both images' bits). Each file header's cbSize covers it and its
+// info header; a second-form header of 24 bytes or more holds the size of its bits in cbImage.
 std::vector<BYTE> ImageFile(const ImageSpec& image, const ImageSpec* color = nullptr);
 
 // A bitmap array: each element's file made for a screen of the given size.
