@@ -828,6 +828,31 @@ TEST_F(CalculatorOnXTest, ABeepWithoutSoundRingsTheHostsBellAndSaysNothing) {
     std::filesystem::remove(noSound);
 }
 
+// A clipboard of a megabyte comes from its owner in pieces; the value field takes as much of it as
+// its limit of 11 characters allows, and the program's own copy pastes back as well.
+TEST_F(CalculatorOnXTest, ALargeClipboardIsPastedCutToTheFieldsLimit) {
+    const TemporaryDirectory scratch;
+    ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
+    const std::string large = scratch.path() + "/large.txt";
+    std::ofstream(large) << std::string(1 << 20, '7');
+
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", large}).Succeeded());
+    ASSERT_TRUE(
+        Tool({"xdotool", "key", "Tab", "ctrl+v", "Home", "shift+End", "ctrl+c"}).Succeeded());
+    EXPECT_EQ(ClipboardWhenSettled("77777777777"), "77777777777");
+
+    // The program's own copy, handed over by its own window while the paste waits for it: typed
+    // over by "12", nine of the sevens fit before it.
+    ASSERT_TRUE(Tool({"xdotool", "type", "12"}).Succeeded());
+    ASSERT_TRUE(
+        Tool({"xdotool", "key", "Home", "ctrl+v", "Home", "shift+End", "ctrl+c"}).Succeeded());
+    EXPECT_EQ(ClipboardWhenSettled("77777777712"), "77777777712");
+    std::filesystem::remove(large);
+}
+
 TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
     const Reference layout = RunHeadless(std::vector<Step>{Click(kIdExit)});
     const struct {

@@ -21,6 +21,7 @@
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
+#include "platform/display/sdl/x_clipboard.h"
 #include "platform/display/sdl/x_desktop.h"
 #include "platform/display/sdl/x_display_name.h"
 #include "platform/display/sdl/x_errors.h"
@@ -265,9 +266,10 @@ class SdlDisplay::Host : public DisplayHost {
     bool audioMissing_ = false;
     SDL_AudioDeviceID audio_ = 0;  // open only while a beep plays
     SDL_AudioSpec audioSpec_{};
-    Uint64 audioEndsAt_ = 0;           // SDL ticks
-    sdl::XBell bell_;                  // the beep when there is no sound, on X
-    DisplayHost* previous_ = nullptr;  // put back when this display goes
+    Uint64 audioEndsAt_ = 0;                 // SDL ticks
+    sdl::XBell bell_;                        // the beep when there is no sound, on X
+    sdl::XClipboardReader clipboardReader_;  // a text too large for SDL, on X
+    DisplayHost* previous_ = nullptr;        // put back when this display goes
 };
 
 SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
@@ -303,7 +305,18 @@ bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
     return true;
 }
 
+// On X the clipboard is read by the display's own reader, which takes a large text in pieces;
+// SDL's events are handled meanwhile, so that a text this program copied is handed over by
+// SDL's window. Elsewhere SDL reads it.
 std::optional<std::string> SdlDisplay::Host::ClipboardText() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        constexpr std::size_t kLongestPaste = 16 << 20;
+        if (const std::optional<std::string> text =
+                clipboardReader_.Read(kLongestPaste, [] { SDL_PumpEvents(); })) {
+            return gpi::Utf8ToCp850(*text, nullptr);
+        }
+    }
     char* utf8 = SDL_GetClipboardText();
     std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
     SDL_free(utf8);
