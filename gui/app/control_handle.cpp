@@ -5,6 +5,7 @@
 
 #include "gui/app/framework.h"
 #include "gui/app/image.h"
+#include "gui/app/memory.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/window_record.h"
 #include "text/gui_string.h"
@@ -50,7 +51,7 @@ GuiString GuiWindow::GetText(ULONG property) {
         return GuiString();
     }
     GuiString text(answer);
-    std::free(answer);
+    pevrold::gui::ReleaseMemory(answer);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/app/image.h"
 
 #include "gui/app/lock_guard.h"
+#include "gui/app/memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -32,19 +33,28 @@ HMTX SetImageCacheLockForTesting(HMTX lock) {
     return previous;
 }
 
+int ImageCacheCount() {
+    LockGuard guard(ImageCacheLock());
+    int count = 0;
+    for (GuiImageEntry* entry = gHead; guard.Held() && entry != nullptr; entry = entry->pNext) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace pevrold::gui
 
 namespace {
 
 GuiImageEntry* NewEntry(ULONG kind, LHANDLE handle) {
-    auto* entry = new (std::nothrow) GuiImageEntry{1, kind, handle, nullptr, nullptr};
+    auto* entry = pevrold::gui::NewObject<GuiImageEntry>(LONG{1}, kind, handle, nullptr, nullptr);
     if (entry == nullptr) {
         return nullptr;
     }
     entry->ppPrevLink = &entry->pNext;
     pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     if (!guard.Held()) {
-        delete entry;
+        pevrold::gui::DeleteObject(entry);
         return nullptr;
     }
     entry->pNext = pevrold::gui::gHead;
@@ -99,7 +109,7 @@ void DropUse(GuiImageEntry* entry) {
     if (entry->pNext != nullptr) {
         entry->pNext->ppPrevLink = entry->ppPrevLink;
     }
-    delete entry;
+    pevrold::gui::DeleteObject(entry);
 }
 
 GuiImageEntry* FirstWith(LHANDLE handle, const ULONG* kind) {

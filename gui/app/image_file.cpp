@@ -8,6 +8,7 @@
 // Beyond these the reader also makes sure that what GpiCreateBitmap will read of a header, its
 // colour table and its bits lies inside the data, and that an array's walk ends.
 #include "gui/app/image.h"
+#include "gui/app/memory.h"
 
 #include <cstdint>
 #include <cstring>
@@ -180,11 +181,15 @@ LHANDLE ReadImageFile(const char* name, ULONG& kind) {
         return 0;
     }
     FILESTATUS3 status{};
-    std::unique_ptr<BYTE[]> data;
+    struct Release {
+        void operator()(BYTE* block) const { pevrold::gui::ReleaseMemory(block); }
+    };
+    std::unique_ptr<BYTE, Release> data;
     ULONG read = 0;
     const bool whole = DosQueryFileInfo(hf, FIL_STANDARD, &status, sizeof status) == 0 &&
                        status.cbFile >= kSmallestFile &&
-                       (data.reset(new (std::nothrow) BYTE[status.cbFile]), data != nullptr) &&
+                       (data.reset(static_cast<BYTE*>(pevrold::gui::AllocateMemory(status.cbFile))),
+                        data != nullptr) &&
                        DosRead(hf, data.get(), status.cbFile, &read) == 0 && read == status.cbFile;
     DosClose(hf);
     if (!whole) {

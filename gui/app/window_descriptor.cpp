@@ -9,6 +9,7 @@
 #include "gui/app/frame_data.h"
 #include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
+#include "gui/app/memory.h"
 #include "gui/app/runtime_error.h"
 
 namespace {
@@ -102,7 +103,7 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
         ShowRuntimeError(GUIERR_LOADFAILED, WinGetLastError(application.hab), nullptr);
         return 0;
     }
-    auto* data = new (std::nothrow) GuiFrameData{};
+    auto* data = pevrold::gui::NewObject<GuiFrameData>();
     if (data == nullptr) {
         ShowRuntimeError(GUIERR_LOADFAILED, 0, nullptr);
         return 0;
@@ -202,8 +203,8 @@ LONG Destroy(GuiWindow* record) {
     WinDestroyWindow(record->hwnd);
     GuiFrameData* data = DetachFrameData(record->hwnd);
     if (data != nullptr) {
-        delete data->pPointer;
-        delete data;
+        pevrold::gui::DeleteObject(data->pPointer);
+        pevrold::gui::DeleteObject(data);
     }
     record->hwnd = record->hwndClient = 0;
     return 1;
