@@ -105,6 +105,9 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     }
     auto* data = pevrold::gui::NewObject<GuiFrameData>();
     if (data == nullptr) {
+        // A window without its data is none of the framework's, and the record gives no way to
+        // reach it: it goes before the failure is reported.
+        WinDestroyWindow(hwnd);
         ShowRuntimeError(GUIERR_LOADFAILED, 0, nullptr);
         return 0;
     }
