@@ -135,8 +135,8 @@ TEST_F(AllocationFailure, LoadingAWindow) {
             EXPECT_EQ(DesktopWindowCount(), windows);
             EXPECT_EQ(RegistryCount(), records);
         });
-        EXPECT_GE(allocations, 1);
-        EXPECT_EQ(failedLoads, 1);  // the frame data's
+        EXPECT_EQ(allocations, 1);  // the frame data
+        EXPECT_EQ(failedLoads, 1);
     }
 }
 
