@@ -308,6 +308,39 @@ TEST_F(AllocationFailure, Images) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
+// A list item's text and a bitmap's copy are made in blocks of the framework: without them the
+// item's text is the null string and the copy 0.
+TEST_F(AllocationFailure, ListItemTextAndBitmapCopy) {
+    ASSERT_TRUE(LoadFrame());
+    GuiControl list;
+    BindChild(&frame_, &list, kList, "List Box");
+    list.InsertItem(LIT_END, GuiString("alpha"));
+    EXPECT_EQ(FailEachAllocation([&] {
+                  const GuiString text = list.QueryItemText(0);
+                  if (FailingAllocations::Failed() == Allocator::None) {
+                      EXPECT_STREQ(text.Text(), "alpha");
+                  } else {
+                      EXPECT_TRUE(IsNull(text)) << text.Text();
+                  }
+              }),
+              2);  // the buffer, the string
+    DestroyRecord(&list, 2);
+
+    const GuiImage original = GuiImage::FromResource(ImageBitmap, kBitmapId, kModule);
+    ASSERT_NE(original.Handle(), 0u);
+    EXPECT_EQ(FailEachAllocation([&] {
+                  const HBITMAP copy = CopyBitmap(original.Handle());
+                  if (FailingAllocations::Failed() == Allocator::None) {
+                      EXPECT_NE(copy, 0u);
+                  } else {
+                      EXPECT_EQ(copy, 0u);
+                  }
+                  GpiDeleteBitmap(copy);
+              }),
+              2);  // the bits, the header with the colour table
+    ReleaseCachedImage(original.Handle());
+}
+
 // The font list is read into a block of the framework on every question: without it there are
 // no fonts and no names.
 TEST_F(AllocationFailure, TheFontList) {
