@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decimal/decimal.h"
@@ -260,10 +261,21 @@ TEST_F(AllocationFailure, Images) {
     spec.bitCount = 1;
     spec.palette = {0x000000, 0xFFFFFF};
     spec.bits.assign(8, 0x50);
-    const std::vector<BYTE> bytes = pevrold::platform::gpi::ImageFile(spec);
+    // A pointer: its mask (twice the height) and its colour image.
+    pevrold::platform::gpi::ImageSpec mask = spec;
+    mask.type = 0x5450;  // "PT"
+    mask.cx = 8;
+    mask.cy = 16;
+    mask.bits.assign(64, 0x0F);
+    pevrold::platform::gpi::ImageSpec color = mask;
+    color.cy = 8;
+    color.bits.assign(32, 0xF0);
     const std::string file = ::testing::TempDir() + "pevrold_allocation_failure.bmp";
-    {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
+    const std::string pointerFile = ::testing::TempDir() + "pevrold_allocation_failure.ptr";
+    for (const auto& [name, bytes] :
+         {std::pair{file, pevrold::platform::gpi::ImageFile(spec)},
+          std::pair{pointerFile, pevrold::platform::gpi::ImageFile(mask, &color)}}) {
+        std::FILE* out = std::fopen(name.c_str(), "wb");
         ASSERT_NE(out, nullptr);
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
         std::fclose(out);
@@ -272,10 +284,17 @@ TEST_F(AllocationFailure, Images) {
         const char* name;
         std::function<GuiImage()> make;
         int allocations;
+        ULONG kind;
+        LONG cx, cy;
     };
     const Case cases[] = {
-        {"resource", [] { return GuiImage::FromResource(ImageBitmap, kBitmapId, kModule); }, 1},
-        {"file", [&] { return GuiImage::FromFile(file.c_str()); }, 2},  // contents, entry
+        {"resource", [] { return GuiImage::FromResource(ImageBitmap, kBitmapId, kModule); }, 1,
+         ImageBitmap, 4, 2},
+        // The contents, the copy of the bitmap's header and colour table, the entry.
+        {"bitmap file", [&] { return GuiImage::FromFile(file.c_str()); }, 3, ImageBitmap, 4, 2},
+        // The contents, the mask's and the colour image's copies, the entry.
+        {"pointer file", [&] { return GuiImage::FromFile(pointerFile.c_str()); }, 4, ImagePointer,
+         8, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,15 +304,16 @@ TEST_F(AllocationFailure, Images) {
             const bool entryFailed = FailingAllocations::FailAt() == c.allocations;
             if (FailingAllocations::Failed() == Allocator::None) {
                 ASSERT_NE(image.Handle(), 0u);
-                EXPECT_EQ(image.Kind(), ImageBitmap);
+                EXPECT_EQ(image.Kind(), c.kind);
                 LONG cx = 0, cy = 0;
                 image.QuerySize(cx, cy);
-                EXPECT_EQ(cx * 100 + cy, 402);
+                EXPECT_EQ(cx, c.cx);
+                EXPECT_EQ(cy, c.cy);
             } else if (entryFailed) {
                 EXPECT_EQ(image.Entry(), nullptr);
                 EXPECT_EQ(ImageCacheCount(), entries);
             } else {
-                EXPECT_NE(image.Entry(), nullptr);  // the file could not be held
+                EXPECT_NE(image.Entry(), nullptr);  // the file could not be read
                 EXPECT_EQ(image.Handle(), 0u);
             }
             // The cache's use given up, as its owner would.
@@ -305,6 +325,7 @@ TEST_F(AllocationFailure, Images) {
         EXPECT_EQ(ImageCacheCount(), entries);
     }
     std::remove(file.c_str());
+    std::remove(pointerFile.c_str());
     EXPECT_TRUE(BoxTexts().empty());
 }
 

@@ -92,12 +92,20 @@ HBITMAP CreateBitmapOn(HPS hps, const BYTE* data, ULONG size, std::uint64_t head
     if (!file.Has(info, read.cbFix + table) || !file.Has(fileHeader.offBits, read.bitsSize)) {
         return 0;
     }
-    auto copy = std::make_unique<InfoCopy>();
+    // From the framework's allocator like every block it makes: a failure gives no bitmap rather
+    // than an exception through the window system's callers.
+    InfoCopy* copy = pevrold::gui::NewObject<InfoCopy>();
+    if (copy == nullptr) {
+        return 0;
+    }
     std::memset(copy->bytes, 0, sizeof copy->bytes);
     std::memcpy(copy->bytes, file.At(info), read.cbFix + table);
     auto* infoTable = reinterpret_cast<PBITMAPINFO2>(copy->bytes);
-    return GpiCreateBitmap(hps, reinterpret_cast<PBITMAPINFOHEADER2>(infoTable), CBM_INIT,
-                           const_cast<PBYTE>(file.At(fileHeader.offBits)), infoTable);
+    const HBITMAP hbm =
+        GpiCreateBitmap(hps, reinterpret_cast<PBITMAPINFOHEADER2>(infoTable), CBM_INIT,
+                        const_cast<PBYTE>(file.At(fileHeader.offBits)), infoTable);
+    pevrold::gui::DeleteObject(copy);
+    return hbm;
 }
 
 }  // namespace
