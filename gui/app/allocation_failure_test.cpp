@@ -255,14 +255,14 @@ TEST_F(AllocationFailure, StoringAPointerThroughAHandle) {
 // reference and their handle is not kept (nor leaked); a file whose contents cannot be held
 // gives an entry with handle 0.
 TEST_F(AllocationFailure, Images) {
-    pevrold::platform::gpi::ImageSpec spec;
-    spec.cx = 4;
-    spec.cy = 2;
-    spec.bitCount = 1;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.bits.assign(8, 0x50);
+    pevrold::platform::gpi::ImageSpec bitmap;
+    bitmap.cx = 4;
+    bitmap.cy = 2;
+    bitmap.bitCount = 1;
+    bitmap.palette = {0x000000, 0xFFFFFF};
+    bitmap.bits.assign(8, 0x50);
     // A pointer: its mask (twice the height) and its colour image.
-    pevrold::platform::gpi::ImageSpec mask = spec;
+    pevrold::platform::gpi::ImageSpec mask = bitmap;
     mask.type = 0x5450;  // "PT"
     mask.cx = 8;
     mask.cy = 16;
@@ -273,7 +273,7 @@ TEST_F(AllocationFailure, Images) {
     const std::string file = ::testing::TempDir() + "pevrold_allocation_failure.bmp";
     const std::string pointerFile = ::testing::TempDir() + "pevrold_allocation_failure.ptr";
     for (const auto& [name, bytes] :
-         {std::pair{file, pevrold::platform::gpi::ImageFile(spec)},
+         {std::pair{file, pevrold::platform::gpi::ImageFile(bitmap)},
           std::pair{pointerFile, pevrold::platform::gpi::ImageFile(mask, &color)}}) {
         std::FILE* out = std::fopen(name.c_str(), "wb");
         ASSERT_NE(out, nullptr);
