@@ -106,8 +106,8 @@ TEST_F(AllocationFailure, RegisteringARecord) {
     EXPECT_TRUE(BoxTexts().empty());
 }
 
-// Load with each allocation failing: the frame data's failure makes it report "Window load
-// failed" and give 0, leaving no window behind; any other leaves a working window.
+// Load with each allocation failing: both of its own, the frame data and its entry among the
+// loaded windows, make it report "Window load failed" and give 0, leaving no window behind.
 TEST_F(AllocationFailure, LoadingAWindow) {
     struct Case {
         const char* name;
@@ -136,8 +136,8 @@ TEST_F(AllocationFailure, LoadingAWindow) {
             EXPECT_EQ(DesktopWindowCount(), windows);
             EXPECT_EQ(RegistryCount(), records);
         });
-        EXPECT_EQ(allocations, 1);  // the frame data
-        EXPECT_EQ(failedLoads, 1);
+        EXPECT_EQ(allocations, 2);  // the frame data and its entry among the loaded windows
+        EXPECT_EQ(failedLoads, 2);
     }
 }
 

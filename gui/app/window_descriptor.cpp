@@ -103,10 +103,12 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
         ShowRuntimeError(GUIERR_LOADFAILED, WinGetLastError(application.hab), nullptr);
         return 0;
     }
+    // A window without its data is none of the framework's, and the record gives no way to
+    // reach it: it goes before the failure is reported. The data is attached before the window
+    // is subclassed, so that the framework's procedure never runs without it.
     auto* data = pevrold::gui::NewObject<GuiFrameData>();
-    if (data == nullptr) {
-        // A window without its data is none of the framework's, and the record gives no way to
-        // reach it: it goes before the failure is reported.
+    if (data == nullptr || !AttachFrameData(hwnd, data)) {
+        pevrold::gui::DeleteObject(data);
         WinDestroyWindow(hwnd);
         ShowRuntimeError(GUIERR_LOADFAILED, 0, nullptr);
         return 0;
@@ -114,7 +116,6 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     data->lFrameId = WinQueryWindowUShort(hwnd, QWS_ID);
     data->pfnOldProc = WinSubclassWindow(hwnd, GuiFrameWndProc);
     WinSetWindowPtr(hwnd, QWL_USER, data);
-    AttachFrameData(hwnd, data);
 
     const HWND client = frame ? WinWindowFromID(hwnd, FID_CLIENT) : hwnd;
     if (frame) {
