@@ -4,20 +4,26 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "calc/calculator_model.h"
 #include "calc/main_window.h"
 #include "calc/program.h"
+#include "decimal/decimal.h"
 #include "gui/app/errors.h"
+#include "gui/app/memory.h"
 #include "platform/controls/clipboard.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
+#include "tests/support/failing_allocations.h"
 #include "tests/support/golden.h"
+#include "text/string_memory.h"
 
 namespace {
 
@@ -678,6 +684,95 @@ TEST_F(Calculator, AtTwiceTheScaleBothWindowsShowOnTheScreen) {
     EXPECT_GE(about.y, main.y);
     EXPECT_LE(about.y + about.cy, main.y + main.cy);
     EXPECT_NEAR(about.x + about.cx / 2, main.x + main.cx / 2, main.cx / 10);
+}
+
+// The two roads of a typed number through the running program, with each allocation of strings,
+// digits and the framework failing in turn: the value field read into the state, and a degree of
+// freedom read, written back and compared. A digit buffer's failure is reported once as "Out of
+// memory"; whatever fails, the state keeps either the new number or the one before (zero for a
+// value read as nothing), the field shows the number the state holds, and the result field shows
+// the state's result or, when its own text could not be made, nothing.
+std::vector<std::string> gReports;
+
+void CaptureReport(std::int32_t code, std::int32_t subCode, const char* cause) {
+    gReports.push_back(std::to_string(code) + " " + std::to_string(subCode) + " " + cause);
+}
+
+TEST_F(Calculator, TypedNumbersSurviveEachFailingAllocation) {
+    using pevrold::testing::Allocator;
+    using pevrold::testing::FailEachAllocation;
+    using pevrold::testing::FailingAllocations;
+    ClickOn(kIdStudentT);
+    Check([] {
+        auto previousReporter = pevrold::decimal::SetDecimalErrorReporter(CaptureReport);
+        auto previousText = pevrold::text::SetTextAllocator(FailingAllocations::Text);
+        auto previousDigits = pevrold::decimal::SetDigitAllocator(FailingAllocations::Digits);
+        auto previousFramework = pevrold::gui::SetFrameworkAllocator(FailingAllocations::Framework);
+        CalculatorState& state = TheCalculatorState();
+        // Sets a field's text without counting its allocations.
+        auto setUncounted = [](ULONG id, const char* text) {
+            const int failAt = FailingAllocations::FailAt();
+            FailingAllocations::Start(0);
+            WinSetWindowText(Control(id), text);
+            FailingAllocations::Start(failAt);
+        };
+        auto resultShown = [&state] {
+            const std::string result = Text(kIdResult);
+            const std::string expected = ComputeTypeIError(
+                state.sKind, state.dValue, state.sDofNumerator, state.sDofDenominator, false);
+            EXPECT_TRUE(result == expected || result.empty()) << result << " for " << expected;
+        };
+        auto reportsExpected = [] {
+            return FailingAllocations::Failed() == Allocator::Digits
+                       ? std::vector<std::string>{"1 0 Out of memory"}
+                       : std::vector<std::string>{};
+        };
+
+        const int valueAllocations = FailEachAllocation([&] {
+            setUncounted(kIdValue, "0.5");
+            gReports.clear();
+            WinSetWindowText(Control(kIdValue), "-1.25");
+            if (FailingAllocations::Failed() == Allocator::None) {
+                EXPECT_EQ(state.dValue, -1.25);
+                EXPECT_EQ(Text(kIdResult),
+                          ComputeTypeIError(state.sKind, -1.25, state.sDofNumerator,
+                                            state.sDofDenominator, false));
+            } else {
+                EXPECT_TRUE(state.dValue == -1.25 || state.dValue == 0.0) << state.dValue;
+                resultShown();
+            }
+            EXPECT_EQ(Text(kIdValue), "-1.25");
+            EXPECT_EQ(gReports, reportsExpected());
+        });
+
+        const int dofAllocations = FailEachAllocation([&] {
+            setUncounted(kIdNumerator, "7");
+            ASSERT_EQ(state.sDofNumerator, 7);
+            gReports.clear();
+            WinSetWindowText(Control(kIdNumerator), "12");
+            if (FailingAllocations::Failed() == Allocator::None) {
+                EXPECT_EQ(state.sDofNumerator, 12);
+            } else {
+                EXPECT_TRUE(state.sDofNumerator == 12 || state.sDofNumerator == 7)
+                    << state.sDofNumerator;
+                resultShown();
+            }
+            EXPECT_EQ(Text(kIdNumerator), std::to_string(state.sDofNumerator));
+            EXPECT_EQ(gReports, reportsExpected());
+        });
+
+        pevrold::gui::SetFrameworkAllocator(previousFramework);
+        pevrold::decimal::SetDigitAllocator(previousDigits);
+        pevrold::text::SetTextAllocator(previousText);
+        pevrold::decimal::SetDecimalErrorReporter(previousReporter);
+        // The field's handle, its answer and string, the digits and their text; the result's two
+        // handles and its text.
+        EXPECT_EQ(valueAllocations, 8);
+        // The same, with the number written back and the field's text asked again and trimmed.
+        EXPECT_EQ(dofAllocations, 12);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
 }
 
 }  // namespace

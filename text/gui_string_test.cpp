@@ -4,12 +4,18 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
+#include "tests/support/failing_allocations.h"
 #include "text/string_memory.h"
 
 namespace {
+
+using pevrold::testing::Allocator;
+using pevrold::testing::FailEachAllocation;
+using pevrold::testing::FailingAllocations;
 
 // A GuiString's state as text: "<null>" or the text in quotes, so failures read plainly.
 std::string Show(const GuiString& s) {
@@ -269,3 +275,61 @@ TEST_F(OutOfMemory, AssignmentReleasesTheOldTextAndPadRightKeepsIt) {
 }
 
 }  // namespace
+
+// Each operation with its one allocation failing and then succeeding: the failure gives the null
+// string (PadRight keeps its text), the operands stay as they were, and no operation makes a
+// second allocation that a failure could hide behind.
+TEST(StringAllocations, EachOperationAllocatesOnceAndFailsToItsNeutralValue) {
+    const GuiString kept("  Abc  ");
+    struct Case {
+        const char* name;
+        std::function<void(GuiString&)> run;  // on a copy of kept made before the count starts
+        const char* result;                   // when the allocation succeeds
+        const char* failed;                   // when it fails; null for the null string
+    };
+    const Case cases[] = {
+        {"text", [](GuiString& s) { s = GuiString("abc"); }, "abc", nullptr},
+        {"text and length", [](GuiString& s) { s = GuiString("abc", 5); }, "abc", nullptr},
+        {"character", [](GuiString& s) { s = GuiString('x'); }, "x", nullptr},
+        {"short", [](GuiString& s) { s = GuiString(static_cast<short>(-32768)); }, "-32768",
+         nullptr},
+        {"double", [](GuiString& s) { s = GuiString(1234567.0); }, "1.23457e+06", nullptr},
+        {"copy", [&](GuiString& s) { s = GuiString(kept); }, "  Abc  ", nullptr},
+        {"field", [](GuiString& s) { s = GuiString::FromField("a\0b", 3); }, "a b", nullptr},
+        {"concat", [&](GuiString& s) { s = GuiString::Concat(kNull, kept); }, "  Abc  ", nullptr},
+        {"trim", [&](GuiString& s) { s = kept.Trim(); }, "Abc", nullptr},
+        {"trim left", [&](GuiString& s) { s = kept.TrimLeft(); }, "Abc  ", nullptr},
+        {"trim right", [&](GuiString& s) { s = kept.TrimRight(); }, "  Abc", nullptr},
+        {"left", [&](GuiString& s) { s = kept.Left(3); }, "  A", nullptr},
+        {"right", [&](GuiString& s) { s = kept.Right(4); }, "bc  ", nullptr},
+        {"mid", [&](GuiString& s) { s = kept.Mid(2, 2); }, "Ab", nullptr},
+        {"replicate", [&](GuiString& s) { s = kept.Replicate(3); }, "   ", nullptr},
+        {"upper", [&](GuiString& s) { s = kept.ToUpper(); }, "  ABC  ", nullptr},
+        {"lower", [&](GuiString& s) { s = kept.ToLower(); }, "  abc  ", nullptr},
+        // The text lies in the buffer it replaces.
+        {"assign own text", [](GuiString& s) { s = s.Text() + 2; }, "Abc  ", nullptr},
+        {"assign character", [](GuiString& s) { s = 'z'; }, "z", nullptr},
+        {"pad right", [](GuiString& s) { s.PadRight(9); }, "  Abc    ", "  Abc  "},
+    };
+    auto previous = pevrold::text::SetTextAllocator(FailingAllocations::Text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int allocations = FailEachAllocation([&] {
+            const int failAt = FailingAllocations::FailAt();
+            FailingAllocations::Start(0);
+            GuiString s(kept);
+            FailingAllocations::Start(failAt);
+            c.run(s);
+            if (FailingAllocations::Failed() == Allocator::None) {
+                EXPECT_STREQ(s.Text(), c.result);
+            } else if (c.failed == nullptr) {
+                EXPECT_TRUE(s.IsNull()) << Show(s);
+            } else {
+                EXPECT_STREQ(s.Text(), c.failed);
+            }
+        });
+        EXPECT_EQ(allocations, 1);
+        EXPECT_EQ(Show(kept), "'  Abc  '");
+    }
+    pevrold::text::SetTextAllocator(previous);
+}

@@ -8,6 +8,7 @@
 
 #include "decimal/decimal.h"
 #include "gui/app/framework_messages.h"
+#include "gui/app/memory.h"
 #include "gui/app/runtime_error.h"
 
 namespace {
@@ -197,7 +198,7 @@ LONG Execute(const GuiString& program, const GuiString& arguments, ULONG execFla
     const std::size_t pathSize = static_cast<std::size_t>(program.Length()) + 1;
     const std::size_t argumentSize =
         arguments.Length() > 0 ? static_cast<std::size_t>(arguments.Length()) + 1 : 0;
-    char* block = static_cast<char*>(std::malloc(pathSize + argumentSize + 1));
+    char* block = static_cast<char*>(pevrold::gui::AllocateMemory(pathSize + argumentSize + 1));
     if (block == nullptr) {
         return -1;
     }
@@ -211,7 +212,7 @@ LONG Execute(const GuiString& program, const GuiString& arguments, ULONG execFla
     RESULTCODES result{};
     const APIRET rc = DosExecPgm(failed, sizeof failed, execFlag, block, nullptr, &result,
                                  program.Text() != nullptr ? program.Text() : "");
-    std::free(block);
+    pevrold::gui::ReleaseMemory(block);
     if (rc != NO_ERROR) {
         return -1;
     }

@@ -1,10 +1,12 @@
 // Control handles: property and list-box operations on a bound GuiControl (declared with the
 // record in gui/app/window_record.h).
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "gui/app/framework.h"
 #include "gui/app/image.h"
+#include "gui/app/memory.h"
 #include "gui/app/runtime_error.h"
 #include "gui/app/window_record.h"
 #include "text/gui_string.h"
@@ -50,7 +52,7 @@ GuiString GuiWindow::GetText(ULONG property) {
         return GuiString();
     }
     GuiString text(answer);
-    std::free(answer);
+    pevrold::gui::ReleaseMemory(answer);
     return text;
 }
 
@@ -143,11 +145,17 @@ GuiString GuiWindow::QueryItemText(SHORT index) {
     if (length == 0 || length == LIT_ERROR || length < 0) {
         return GuiString();
     }
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, '\0');
+    const std::size_t size = static_cast<std::size_t>(length) + 1;
+    auto* buffer = static_cast<char*>(pevrold::gui::AllocateMemory(size));
+    if (buffer == nullptr) {
+        return GuiString();
+    }
+    std::memset(buffer, 0, size);
     WinSendMsg(hwnd, LM_QUERYITEMTEXT,
-               MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(length + 1)),
-               buffer.data());
-    return GuiString(buffer.data(), length);
+               MPFROM2SHORT(static_cast<USHORT>(index), static_cast<USHORT>(length + 1)), buffer);
+    GuiString text(buffer, length);
+    pevrold::gui::ReleaseMemory(buffer);
+    return text;
 }
 
 ULONG GuiWindow::DeleteAll() {

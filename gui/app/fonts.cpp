@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "gui/app/memory.h"
 #include "gui/app/window_record.h"
 
 static_assert(sizeof(FATTRS) == 56, "FATTRS is the 56-byte record its usRecordLength says");
@@ -54,8 +55,11 @@ class FontList {
         const LONG total = GpiQueryFonts(hps, QF_PUBLIC | QF_PRIVATE, nullptr, &count,
                                          sizeof(FONTMETRICS), nullptr);
         if (total > 0) {
-            fonts_ = static_cast<FONTMETRICS*>(
-                std::calloc(static_cast<std::size_t>(total), sizeof(FONTMETRICS)));
+            const std::size_t size = static_cast<std::size_t>(total) * sizeof(FONTMETRICS);
+            fonts_ = static_cast<FONTMETRICS*>(pevrold::gui::AllocateMemory(size));
+            if (fonts_ != nullptr) {
+                std::memset(fonts_, 0, size);
+            }
         }
         if (fonts_ != nullptr) {
             count = total;
@@ -65,7 +69,7 @@ class FontList {
         }
         WinReleasePS(hps);
     }
-    ~FontList() { std::free(fonts_); }
+    ~FontList() { pevrold::gui::ReleaseMemory(fonts_); }
     FontList(const FontList&) = delete;
     FontList& operator=(const FontList&) = delete;
 

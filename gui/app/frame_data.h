@@ -8,7 +8,8 @@ struct GuiFrameData;
 
 // The windows Load gave framework data. Only their first user word (QWL_USER) is the
 // framework's; every other window's belongs to its program, whatever it holds.
-void AttachFrameData(HWND hwnd, GuiFrameData* data);
+// False, with nothing attached, when memory is short.
+bool AttachFrameData(HWND hwnd, GuiFrameData* data);
 // Forgets the window's framework data and answers it (null when it had none).
 GuiFrameData* DetachFrameData(HWND hwnd);
 // The window's framework data, or null for a window Load did not make (or whose first user word

@@ -9,6 +9,7 @@
 
 #include "gui/app/application.h"
 #include "gui/app/lock_guard.h"
+#include "gui/app/memory.h"
 
 namespace {
 
@@ -48,16 +49,17 @@ HPOINTER PointerOf(HWND hwnd) {
 // Replaces the image in a slot by a copy of the one given (sharing its image); a copy that
 // cannot be made leaves the slot empty.
 GuiImage* ReplaceImage(GuiImage* old, const GuiImage* given) {
-    delete old;
+    pevrold::gui::DeleteObject(old);
     if (given == nullptr) {
         return nullptr;
     }
-    return new (std::nothrow) GuiImage(*given);
+    return pevrold::gui::NewObject<GuiImage>(*given);
 }
 
 char* CopyWindowText(HWND hwnd) {
     const LONG length = WinQueryWindowTextLength(hwnd);
-    auto* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    auto* text =
+        static_cast<char*>(pevrold::gui::AllocateMemory(static_cast<std::size_t>(length) + 1));
     if (text != nullptr) {
         text[0] = '\0';
         WinQueryWindowText(hwnd, length + 1, text);
@@ -166,7 +168,7 @@ MRESULT SetProperty(HWND hwnd, MPARAM mp1, MPARAM mp2) {
                 static_cast<const GuiImage*>(PVOIDFROMMP(mp2)));
             if (!WinSetWindowPtr(hwnd, area + GUIDATA_POINTER, image)) {
                 // A window without the words (the desktop, the object window) keeps none.
-                delete image;
+                pevrold::gui::DeleteObject(image);
                 std::fprintf(stderr, "pevrold: window %08lx cannot keep a pointer\n",
                              static_cast<unsigned long>(hwnd));
                 break;
@@ -297,7 +299,7 @@ MRESULT OnCreate(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 MRESULT OnDestroy(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (GuiImage* image = PointerSlot(hwnd)) {
         WinSetWindowPtr(hwnd, DataArea(hwnd) + GUIDATA_POINTER, nullptr);
-        delete image;
+        pevrold::gui::DeleteObject(image);
     }
     return Pass(pfnDefault, hwnd, WM_DESTROY, mp1, mp2);
 }
@@ -508,7 +510,8 @@ MRESULT MenuItemProperty(HWND hwnd, MPARAM mp1) {
         case GUIP_TEXT: {
             const LONG length =
                 LONGFROMMR(WinSendMsg(hwnd, MM_QUERYITEMTEXTLENGTH, MPFROMSHORT(item), nullptr));
-            auto* text = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+            auto* text = static_cast<char*>(
+                pevrold::gui::AllocateMemory(static_cast<std::size_t>(length) + 1));
             if (text != nullptr) {
                 text[0] = '\0';
                 WinSendMsg(hwnd, MM_QUERYITEMTEXT,

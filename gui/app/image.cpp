@@ -1,9 +1,12 @@
 #include "gui/app/image.h"
 
 #include "gui/app/lock_guard.h"
+#include "gui/app/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -32,19 +35,28 @@ HMTX SetImageCacheLockForTesting(HMTX lock) {
     return previous;
 }
 
+int ImageCacheCount() {
+    LockGuard guard(ImageCacheLock());
+    int count = 0;
+    for (GuiImageEntry* entry = gHead; guard.Held() && entry != nullptr; entry = entry->pNext) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace pevrold::gui
 
 namespace {
 
 GuiImageEntry* NewEntry(ULONG kind, LHANDLE handle) {
-    auto* entry = new (std::nothrow) GuiImageEntry{1, kind, handle, nullptr, nullptr};
+    auto* entry = pevrold::gui::NewObject<GuiImageEntry>(LONG{1}, kind, handle, nullptr, nullptr);
     if (entry == nullptr) {
         return nullptr;
     }
     entry->ppPrevLink = &entry->pNext;
     pevrold::gui::LockGuard guard(pevrold::gui::ImageCacheLock());
     if (!guard.Held()) {
-        delete entry;
+        pevrold::gui::DeleteObject(entry);
         return nullptr;
     }
     entry->pNext = pevrold::gui::gHead;
@@ -99,7 +111,7 @@ void DropUse(GuiImageEntry* entry) {
     if (entry->pNext != nullptr) {
         entry->pNext->ppPrevLink = entry->ppPrevLink;
     }
-    delete entry;
+    pevrold::gui::DeleteObject(entry);
 }
 
 GuiImageEntry* FirstWith(LHANDLE handle, const ULONG* kind) {
@@ -295,24 +307,28 @@ HBITMAP CopyBitmap(HBITMAP hbm) {
     const std::size_t bitsSize = static_cast<std::size_t>(header->cPlanes) * header->cy * rowBytes;
     const std::size_t tableSize =
         (header->cBitCount >= 32 ? 0 : (std::size_t{1} << header->cBitCount) * 4) + 68;
-    std::vector<BYTE> bits;
-    std::vector<BYTE> info;
-    try {
-        bits.assign(bitsSize, 0);
-        info.assign(tableSize + 16, 0);
-    } catch (const std::bad_alloc&) {
+    struct Release {
+        void operator()(BYTE* block) const { pevrold::gui::ReleaseMemory(block); }
+    };
+    const std::unique_ptr<BYTE, Release> bits(
+        static_cast<BYTE*>(pevrold::gui::AllocateMemory(std::max<std::size_t>(bitsSize, 1))));
+    const std::unique_ptr<BYTE, Release> info(
+        static_cast<BYTE*>(pevrold::gui::AllocateMemory(tableSize + 16)));
+    if (bits == nullptr || info == nullptr) {
         return 0;
     }
+    std::memset(bits.get(), 0, bitsSize);
+    std::memset(info.get(), 0, tableSize + 16);
     const HDC hdc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
     SIZEL size{static_cast<LONG>(header->cx), static_cast<LONG>(header->cy)};
     const HPS hps = GpiCreatePS(0, hdc, &size, PU_PELS | GPIA_ASSOC);
     const HBITMAP previous = GpiSetBitmap(hps, hbm);
-    auto* query = reinterpret_cast<BITMAPINFO2*>(info.data());
+    auto* query = reinterpret_cast<BITMAPINFO2*>(info.get());
     query->cbFix = 16;
     query->cPlanes = header->cPlanes;
     query->cBitCount = header->cBitCount;
-    GpiQueryBitmapBits(hps, 0, static_cast<LONG>(header->cy), bits.data(), query);
-    const HBITMAP copy = GpiCreateBitmap(hps, header, CBM_INIT, bits.data(), query);
+    GpiQueryBitmapBits(hps, 0, static_cast<LONG>(header->cy), bits.get(), query);
+    const HBITMAP copy = GpiCreateBitmap(hps, header, CBM_INIT, bits.get(), query);
     GpiSetBitmap(hps, previous == HBM_ERROR ? 0 : previous);
     GpiAssociate(hps, 0);
     GpiDestroyPS(hps);

@@ -93,5 +93,7 @@ namespace pevrold::gui {
 // The cache's lock, made before any image; tests may replace it (0: a lock that cannot be had).
 HMTX ImageCacheLock();
 HMTX SetImageCacheLockForTesting(HMTX lock);
+// How many entries the cache holds (0 when its lock cannot be had).
+int ImageCacheCount();
 
 }  // namespace pevrold::gui

@@ -8,6 +8,7 @@
 // Beyond these the reader also makes sure that what GpiCreateBitmap will read of a header, its
 // colour table and its bits lies inside the data, and that an array's walk ends.
 #include "gui/app/image.h"
+#include "gui/app/memory.h"
 
 #include <cstdint>
 #include <cstring>
@@ -91,12 +92,20 @@ HBITMAP CreateBitmapOn(HPS hps, const BYTE* data, ULONG size, std::uint64_t head
     if (!file.Has(info, read.cbFix + table) || !file.Has(fileHeader.offBits, read.bitsSize)) {
         return 0;
     }
-    auto copy = std::make_unique<InfoCopy>();
+    // From the framework's allocator like every block it makes: a failure gives no bitmap rather
+    // than an exception through the window system's callers.
+    InfoCopy* copy = pevrold::gui::NewObject<InfoCopy>();
+    if (copy == nullptr) {
+        return 0;
+    }
     std::memset(copy->bytes, 0, sizeof copy->bytes);
     std::memcpy(copy->bytes, file.At(info), read.cbFix + table);
     auto* infoTable = reinterpret_cast<PBITMAPINFO2>(copy->bytes);
-    return GpiCreateBitmap(hps, reinterpret_cast<PBITMAPINFOHEADER2>(infoTable), CBM_INIT,
-                           const_cast<PBYTE>(file.At(fileHeader.offBits)), infoTable);
+    const HBITMAP hbm =
+        GpiCreateBitmap(hps, reinterpret_cast<PBITMAPINFOHEADER2>(infoTable), CBM_INIT,
+                        const_cast<PBYTE>(file.At(fileHeader.offBits)), infoTable);
+    pevrold::gui::DeleteObject(copy);
+    return hbm;
 }
 
 }  // namespace
@@ -180,11 +189,15 @@ LHANDLE ReadImageFile(const char* name, ULONG& kind) {
         return 0;
     }
     FILESTATUS3 status{};
-    std::unique_ptr<BYTE[]> data;
+    struct Release {
+        void operator()(BYTE* block) const { pevrold::gui::ReleaseMemory(block); }
+    };
+    std::unique_ptr<BYTE, Release> data;
     ULONG read = 0;
     const bool whole = DosQueryFileInfo(hf, FIL_STANDARD, &status, sizeof status) == 0 &&
                        status.cbFile >= kSmallestFile &&
-                       (data.reset(new (std::nothrow) BYTE[status.cbFile]), data != nullptr) &&
+                       (data.reset(static_cast<BYTE*>(pevrold::gui::AllocateMemory(status.cbFile))),
+                        data != nullptr) &&
                        DosRead(hf, data.get(), status.cbFile, &read) == 0 && read == status.cbFile;
     DosClose(hf);
     if (!whole) {

@@ -9,6 +9,7 @@
 #include "gui/app/frame_data.h"
 #include "gui/app/frame_window.h"
 #include "gui/app/framework.h"
+#include "gui/app/memory.h"
 #include "gui/app/runtime_error.h"
 
 namespace {
@@ -102,15 +103,19 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
         ShowRuntimeError(GUIERR_LOADFAILED, WinGetLastError(application.hab), nullptr);
         return 0;
     }
-    auto* data = new (std::nothrow) GuiFrameData{};
-    if (data == nullptr) {
+    // A window without its data is none of the framework's, and the record gives no way to
+    // reach it: it goes before the failure is reported. The data is attached before the window
+    // is subclassed, so that the framework's procedure never runs without it.
+    auto* data = pevrold::gui::NewObject<GuiFrameData>();
+    if (data == nullptr || !AttachFrameData(hwnd, data)) {
+        pevrold::gui::DeleteObject(data);
+        WinDestroyWindow(hwnd);
         ShowRuntimeError(GUIERR_LOADFAILED, 0, nullptr);
         return 0;
     }
     data->lFrameId = WinQueryWindowUShort(hwnd, QWS_ID);
     data->pfnOldProc = WinSubclassWindow(hwnd, GuiFrameWndProc);
     WinSetWindowPtr(hwnd, QWL_USER, data);
-    AttachFrameData(hwnd, data);
 
     const HWND client = frame ? WinWindowFromID(hwnd, FID_CLIENT) : hwnd;
     if (frame) {
@@ -202,8 +207,8 @@ LONG Destroy(GuiWindow* record) {
     WinDestroyWindow(record->hwnd);
     GuiFrameData* data = DetachFrameData(record->hwnd);
     if (data != nullptr) {
-        delete data->pPointer;
-        delete data;
+        pevrold::gui::DeleteObject(data->pPointer);
+        pevrold::gui::DeleteObject(data);
     }
     record->hwnd = record->hwndClient = 0;
     return 1;

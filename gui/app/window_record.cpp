@@ -1,6 +1,7 @@
 #include "gui/app/window_record.h"
 
 #include "gui/app/lock_guard.h"
+#include "gui/app/memory.h"
 
 #include <cstring>
 #include <new>
@@ -40,7 +41,7 @@ TID CurrentThread(PID* pid) {
 }
 
 void Register(GuiWindow* record) {
-    auto* node = new (std::nothrow) GuiHandleNode{nullptr, nullptr, 0, 0, record, 0};
+    auto* node = NewObject<GuiHandleNode>(nullptr, nullptr, ULONG{0}, ULONG{0}, record, HWND{0});
     if (node == nullptr) {
         return;
     }
@@ -48,7 +49,7 @@ void Register(GuiWindow* record) {
     node->ulTid = CurrentThread(&node->ulPid);
     LockGuard guard(RegistryLock());
     if (!guard.Held()) {
-        delete node;
+        DeleteObject(node);
         return;
     }
     node->pNext = gHead.pNext;
@@ -66,7 +67,7 @@ void Unregister(const GuiWindow* record) {
     }
     if (GuiHandleNode* node = FindByRecord(record)) {
         Unlink(node);
-        delete node;
+        DeleteObject(node);
     }
 }
 
@@ -168,7 +169,7 @@ void RemoveThreadEntries() {
     for (GuiHandleNode* node = gHead.pNext; node != nullptr;) {
         if (node->ulTid == self) {
             Unlink(node);
-            delete node;
+            DeleteObject(node);
             node = gHead.pNext;  // the walk starts again from the front
         } else {
             node = node->pNext;

@@ -7,6 +7,7 @@
 
 #include "gui/app/application.h"
 #include "gui/app/framework.h"
+#include "gui/app/memory.h"
 #include "gui/app/window_descriptor.h"
 
 namespace {
@@ -113,7 +114,7 @@ void DefaultBackground(HWND hwnd) {
 }
 
 char* AllocateText(std::size_t length) {
-    return static_cast<char*>(std::malloc(length + 1));
+    return static_cast<char*>(pevrold::gui::AllocateMemory(length + 1));
 }
 
 }  // namespace
