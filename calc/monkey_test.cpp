@@ -540,7 +540,7 @@ class Monkey {
         if (!Running()) {
             return;
         }
-        if (neutral_ && next_ > 0 && !outcome_.failed) {
+        if (neutral_ && next_ > 0 && !outcome_.failed && neutralRun_ == outcome_.runs) {
             Question now = Shown();
             if (before_.result.empty()) {
                 // Nothing was computed yet: the first result may come with the key that brings
@@ -549,7 +549,7 @@ class Monkey {
                 now.result.clear();
             }
             if (!(now == before_)) {
-                Fail(next_ - 1, "a key that only moves changed the question: before " +
+                Fail(next_ - 1, "an event that means no change changed the question: before " +
                                     Describe(before_) + "; after " + Describe(now));
             }
         }
@@ -558,8 +558,52 @@ class Monkey {
             return;
         }
         const Event& e = events_[next_++];
-        neutral_ = false;
-        if (e.act == Act::Key) {
+        neutral_ = IsNeutral(e);
+        if (neutral_) {
+            before_ = Shown();
+            neutralRun_ = outcome_.runs;
+        }
+        Apply(e);
+        display_->Do([this] { Pump(); });
+    }
+
+    // Whether the event leaves the question and its answer as they are: while the About box is
+    // open everything but typing (whose Space or Enter may close the box and whose next
+    // characters then go to the main window); otherwise keys that only move, Alt with a letter
+    // (no control has a mnemonic) or alone, copying, and clicks on labels and on the result.
+    static bool IsNeutral(const Event& e) {
+        if (AboutBox().hwnd != 0) {
+            return e.act != Act::Type;
+        }
+        switch (e.act) {
+            case Act::Key:
+                break;
+            case Act::AltLetter:
+            case Act::AltAlone:
+                return true;
+            case Act::ClipKey:
+                return e.a % 4 >= 2;
+            case Act::ClickId: {
+                const std::uint32_t which = e.a % (kControlCount + 1);
+                if (which == kControlCount) {
+                    return true;  // OK of a box that is not there
+                }
+                // The middle of a group box is where its controls lie: not a neutral click.
+                switch (kControls[which]) {
+                    case kIdValueLabel:
+                    case kIdNumeratorLabel:
+                    case kIdDenominatorLabel:
+                    case kIdResultLabel:
+                    case kIdResult:
+                        return true;
+                    default:
+                        return false;
+                }
+            }
+            default:
+                return false;
+        }
+        {
             const KeyChord& key = kKeys[e.a % kKeyCount];
             const HWND focus = WinQueryFocus(HWND_DESKTOP);
             const bool onRadio =
@@ -571,13 +615,8 @@ class Monkey {
                 }();
             const bool arrow =
                 key.vk == VK_LEFT || key.vk == VK_RIGHT || key.vk == VK_UP || key.vk == VK_DOWN;
-            neutral_ = IsNeutralKey(key) && !(arrow && onRadio) && AboutBox().hwnd == 0;
-            if (neutral_) {
-                before_ = Shown();
-            }
+            return IsNeutralKey(key) && !(arrow && onRadio);
         }
-        Apply(e);
-        display_->Do([this] { Pump(); });
     }
 
     static void PostVirtualKey(USHORT vk, USHORT modifiers) {
@@ -763,6 +802,7 @@ class Monkey {
     std::size_t next_ = 0;
     bool resultSeen_ = false;
     bool neutral_ = false;
+    std::size_t neutralRun_ = 0;  // the start of the program the neutral event was given to
     Question before_;
     Outcome outcome_;
 };
