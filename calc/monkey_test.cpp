@@ -471,6 +471,7 @@ class Monkey {
             const int windows = TopLevelWindows();
             const auto images = ImageUses();
             resultSeen_ = false;
+            rest_.reset();
             ++outcome_.runs;
             if (display.ScriptEnded()) {
                 display.Do([this] { Pump(); });
@@ -528,7 +529,22 @@ class Monkey {
         if (outcome_.failed || !Running() || next_ == 0) {
             return;
         }
-        const std::string failure = CheckWindow(resultSeen_);
+        std::string failure = CheckWindow(resultSeen_);
+        // At rest, with the About box closed, the program holds the same framework records and
+        // image uses after every step as after its first: the handlers bind a record for the
+        // length of one handler only. (The end of the program releases whatever is left, so
+        // only here can a record forgotten by a handler be seen.)
+        if (AboutBox().hwnd == 0) {
+            const int records = pevrold::gui::RegistryCount();
+            const auto images = ImageUses();
+            if (!rest_) {
+                rest_ = Rest{records, images};
+            } else if (records != rest_->records || images != rest_->images) {
+                failure +=
+                    "framework records or image uses at rest changed: " + std::to_string(records) +
+                    " records, " + std::to_string(rest_->records) + " at the first step; ";
+            }
+        }
         if (!failure.empty()) {
             Fail(next_ - 1, failure);
         }
@@ -802,6 +818,11 @@ class Monkey {
     std::size_t next_ = 0;
     bool resultSeen_ = false;
     bool neutral_ = false;
+    struct Rest {
+        int records;
+        std::vector<std::pair<LHANDLE, LONG>> images;
+    };
+    std::optional<Rest> rest_;    // what the running program held at its first check
     std::size_t neutralRun_ = 0;  // the start of the program the neutral event was given to
     Question before_;
     Outcome outcome_;
