@@ -59,6 +59,8 @@ enum class Act : std::uint8_t {
     ClipKey,     // cut or copy: Ctrl+X, Shift+Delete, Ctrl+C, Ctrl+Insert
     SelectAll,   // Home, then Shift+End
     About,       // "About" clicked, then (a later event, or this one) OK
+    CtrlLetter,  // Ctrl with a letter
+    Drag,        // button 1 pressed on a control, the pointer moved, released at a random point
 };
 
 struct Event {
@@ -227,6 +229,13 @@ std::string Describe(const Event& e) {
         case Act::About:
             out << (e.a % 2 ? "About and OK" : "About");
             break;
+        case Act::CtrlLetter:
+            out << "Ctrl+" << static_cast<char>('a' + e.a % 26);
+            break;
+        case Act::Drag:
+            out << "drag from control " << kControls[e.a % kControlCount] << " to point "
+                << e.b % 1024 << "," << (e.b >> 10) % 768;
+            break;
     }
     return out.str();
 }
@@ -280,8 +289,12 @@ std::vector<Event> RandomEvents(std::uint64_t seed, std::size_t count) {
             e.act = Act::Paste;
         } else if (roll < 92) {
             e.act = Act::ClipKey;
-        } else if (roll < 98) {
+        } else if (roll < 94) {
             e.act = Act::SelectAll;
+        } else if (roll < 96) {
+            e.act = Act::CtrlLetter;
+        } else if (roll < 98) {
+            e.act = Act::Drag;
         } else {
             e.act = Act::About;
         }
@@ -599,6 +612,11 @@ class Monkey {
                 return true;
             case Act::ClipKey:
                 return e.a % 4 >= 2;
+            case Act::CtrlLetter: {
+                // Ctrl+V pastes, Ctrl+X cuts; no other letter is bound to anything that edits.
+                const char letter = static_cast<char>('a' + e.a % 26);
+                return letter != 'v' && letter != 'x';
+            }
             case Act::ClickId: {
                 const std::uint32_t which = e.a % (kControlCount + 1);
                 if (which == kControlCount) {
@@ -786,6 +804,31 @@ class Monkey {
                 Then([] { PostVirtualKey(VK_HOME, 0); });
                 Then([] { PostVirtualKey(VK_END, KC_SHIFT); });
                 break;
+            case Act::CtrlLetter: {
+                const auto letter = static_cast<unsigned char>('a' + e.a % 26);
+                Then([letter] { PostCharacter(letter, KC_CTRL); });
+                break;
+            }
+            case Act::Drag: {
+                const ULONG id = kControls[e.a % kControlCount];
+                const LONG x = static_cast<LONG>(e.b % 1024);
+                const LONG y = static_cast<LONG>((e.b >> 10) % 768);
+                auto from = std::make_shared<std::optional<POINTL>>();
+                Then([id, from] {
+                    *from = MiddleOf(Running() ? Control(id) : 0);
+                    if (*from) {
+                        PostPointerMove((*from)->x, (*from)->y, 0);
+                    }
+                });
+                Then([from] {
+                    if (*from) {
+                        PostButton(1, true, (*from)->x, (*from)->y, 0);
+                    }
+                });
+                Then([x, y] { PostPointerMove(x, y, 0); });
+                Then([x, y] { PostButton(1, false, x, y, 0); });
+                break;
+            }
             case Act::About:
                 Click([] { return MiddleOf(Running() ? Control(kIdAbout) : 0); });
                 if (e.a % 2 != 0) {
