@@ -872,24 +872,23 @@ class Monkey {
 };
 
 // Shrinks a failing list by delta debugging: drops chunks while the rest still fails, with ever
-// smaller chunks, up to a fixed number of replays.
-std::vector<Event> Shrink(std::vector<Event> events, Outcome& outcome) {
+// smaller chunks, until budget events have been replayed in all (so that a failure late in a long
+// run is reported in bounded time, the same list for the same seed).
+std::vector<Event> Shrink(std::vector<Event> events, Outcome& outcome, std::size_t budget) {
     events.resize(outcome.failingEvent + 1);
-    int replays = 0;
-    constexpr int kMaxReplays = 400;
+    std::size_t replayed = 0;
     std::size_t chunks = 2;
-    while (events.size() > 1 && replays < kMaxReplays) {
+    while (events.size() > 1 && replayed < budget) {
         const std::size_t chunk = (events.size() + chunks - 1) / chunks;
         bool reduced = false;
-        for (std::size_t start = 0; start < events.size() && replays < kMaxReplays;
-             start += chunk) {
+        for (std::size_t start = 0; start < events.size() && replayed < budget; start += chunk) {
             std::vector<Event> candidate(events.begin(), events.begin() + start);
             candidate.insert(candidate.end(),
                              events.begin() + std::min(events.size(), start + chunk), events.end());
             if (candidate.empty()) {
                 continue;
             }
-            ++replays;
+            replayed += candidate.size();
             const Outcome tried = Monkey(candidate).Run();
             if (tried.failed) {
                 candidate.resize(tried.failingEvent + 1);
@@ -944,7 +943,7 @@ TEST(Monkey, RandomEventsKeepTheWindowTrueToTheModel) {
     }
     const std::string first = outcome.message;
     const std::size_t at = outcome.failingEvent;
-    const std::vector<Event> shortest = Shrink(events, outcome);
+    const std::vector<Event> shortest = Shrink(events, outcome, 2 * count);
     std::ostringstream list;
     for (std::size_t i = 0; i < shortest.size(); ++i) {
         list << "  " << i << ": " << Describe(shortest[i]) << "\n";
