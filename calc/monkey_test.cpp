@@ -12,6 +12,8 @@
 // fresh start of the program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -909,6 +911,35 @@ std::vector<Event> Shrink(std::vector<Event> events, Outcome& outcome, std::size
     return events;
 }
 
+// The program's standard output (the framework notes every activation of a window there) goes
+// to /dev/null while it lives: thousands of runs would bury the seed and the failing events.
+class QuietOutput {
+  public:
+    QuietOutput() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) {
+            dup2(null, STDOUT_FILENO);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~QuietOutput() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+    }
+    QuietOutput(const QuietOutput&) = delete;
+    QuietOutput& operator=(const QuietOutput&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 std::uint64_t FromEnvironment(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
     if (text == nullptr || *text == '\0') {
@@ -928,7 +959,11 @@ TEST(Monkey, RandomEventsKeepTheWindowTrueToTheModel) {
     // person's keys would.
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    Outcome outcome = Monkey(events).Run();
+    Outcome outcome;
+    {
+        const QuietOutput quiet;
+        outcome = Monkey(events).Run();
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -943,7 +978,11 @@ TEST(Monkey, RandomEventsKeepTheWindowTrueToTheModel) {
     }
     const std::string first = outcome.message;
     const std::size_t at = outcome.failingEvent;
-    const std::vector<Event> shortest = Shrink(events, outcome, 2 * count);
+    std::vector<Event> shortest;
+    {
+        const QuietOutput quiet;
+        shortest = Shrink(events, outcome, 2 * count);
+    }
     std::ostringstream list;
     for (std::size_t i = 0; i < shortest.size(); ++i) {
         list << "  " << i << ": " << Describe(shortest[i]) << "\n";
