@@ -105,6 +105,12 @@ const KeyChord kKeys[] = {
     {VK_PAGEUP, 0, "PageUp"},
     {VK_PAGEDOWN, 0, "PageDown"},
     {VK_F6, 0, "F6"},
+    {VK_F2, 0, "F2"},
+    {VK_F3, 0, "F3"},
+    {VK_F5, 0, "F5"},
+    {VK_F11, 0, "F11"},
+    {VK_F12, 0, "F12"},
+    {VK_F10, KC_SHIFT, "Shift+F10"},
     {VK_TAB, KC_CTRL, "Ctrl+Tab"},
     {VK_HOME, KC_CTRL, "Ctrl+Home"},
     {VK_END, KC_CTRL, "Ctrl+End"},
@@ -128,6 +134,11 @@ bool IsNeutralKey(const KeyChord& key) {
         case VK_PAGEUP:
         case VK_PAGEDOWN:
         case VK_F6:
+        case VK_F2:
+        case VK_F3:
+        case VK_F5:
+        case VK_F11:
+        case VK_F12:
             return key.modifiers != KC_ALT;
         case VK_LEFT:
         case VK_RIGHT:
