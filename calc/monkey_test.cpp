@@ -492,7 +492,9 @@ class Monkey {
         SetClipboardText("");
         HeadlessDisplay display;
         display_ = &display;
+        int idleRuns = 0;  // starts in a row that took no event
         while (!outcome_.failed && (next_ < events_.size() || outcome_.runs == 0)) {
+            const std::size_t first = next_;
             const int records = pevrold::gui::RegistryCount();
             const int windows = TopLevelWindows();
             const auto images = ImageUses();
@@ -505,7 +507,7 @@ class Monkey {
             char name[] = "pevrold";
             char* argv[] = {name, nullptr};
             const int code = PevroldMain(1, argv);
-            display_ = &display;
+            idleRuns = next_ == first ? idleRuns + 1 : 0;
             const std::size_t after = next_ == 0 ? 0 : next_ - 1;
             if (outcome_.failed) {
                 break;
@@ -528,6 +530,9 @@ class Monkey {
             }
             if (ImageUses() != images) {
                 failure << "image uses left over; ";
+            }
+            if (idleRuns >= 3) {
+                failure << "the program ended three times in a row without taking input; ";
             }
             if (failure.tellp() > 0) {
                 Fail(after, "after the program ended: " + failure.str());
