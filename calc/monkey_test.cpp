@@ -1,9 +1,18 @@
 // A monkey at the keyboard and mouse: the real program, on the headless display, driven by a long
 // seeded stream of random keys, typed texts, clicks and pastes. After every step of every event
-// the window must still agree with itself: the result shown is the model's text for what the
-// fields, the check box and the radio buttons show. When the program ends (Alt+F4, Exit, Enter on
-// the default button, the system menu's Close) it is started again and the stream goes on; after
-// each run no window, framework record or image use is left over.
+// the window must still agree with itself:
+// - exactly one radio button is marked;
+// - each d.o.f. field reads, blanks around aside, the plain decimal text of 1 to 999 (a rejected
+//   text is put back within the change that brought it, so there is no pending edit to allow);
+// - the result is ComputeTypeIError of the marked distribution, the value field's text read as
+//   the calculator reads it (Decimal, AsDouble), both d.o.f. and the check box; it may be empty
+//   only while it has been empty since the start;
+// - the calculator's state is what the window shows;
+// - with the About box closed, the framework records and image uses are those of the first step.
+// An event that means no change (see IsNeutral) must leave the window's question and result as
+// they were. When the program ends (Alt+F4, Exit, Enter on the default button, the system menu's
+// Close) it is started again and the stream goes on; after each run no window, framework record
+// or image use is left over and no message box was shown.
 //
 // PEVROLD_MONKEY_EVENTS sets the number of events (the default depends on the build), and
 // PEVROLD_MONKEY_SEED the seed (fixed by default, so that a CI run can be repeated). On a
