@@ -44,14 +44,14 @@ test-sanitize: deps
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
 # Bounded runs of the fuzz targets (libFuzzer, clang): the decimal reader, alone and against
-# strtod and strtold, the decimal arithmetic (at most a minute), GuiString against std::string,
-# the help-library reader, the message-file reader with DosGetMessage, the image file reader,
-# and keys and pastes into entry fields read by the calculator. The last two need the stand-in,
-# so their targets come from a clang build of the tree instrumented for fuzzing. Each target
-# with seeds starts from a corpus its script writes; the runs of the new targets are bounded
-# by time (FUZZ_TIME seconds each).
+# strtod and strtold, the decimal arithmetic, GuiString against std::string, the help-library
+# reader, the message-file reader with DosGetMessage, the image file reader, and keys and pastes
+# into entry fields read by the calculator. The last two need the stand-in, so their targets come
+# from a clang build of the tree instrumented for fuzzing. Targets with seeds start from a corpus
+# their script writes. The runs bounded by time take FUZZ_TIME seconds each, so that the whole
+# stays within about eight minutes on two cores, the build of the tree included.
 FUZZ_DIR ?= build/fuzz
-FUZZ_TIME ?= 40
+FUZZ_TIME ?= 30
 FUZZ_CXX := clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=all -I.
 fuzz: deps
@@ -63,7 +63,8 @@ fuzz: deps
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 	    -I. decimal/decimal_arithmetic_fuzz.cpp decimal/decimal.cpp decimal/arithmetic.cpp \
 	    text/gui_string.cpp text/string_memory.cpp -o $(FUZZ_DIR)/decimal_arithmetic_fuzz
-	$(FUZZ_DIR)/decimal_arithmetic_fuzz -runs=100000 -max_total_time=60 -max_len=600 -seed=1
+	$(FUZZ_DIR)/decimal_arithmetic_fuzz -runs=100000 -max_total_time=$(FUZZ_TIME) -max_len=600 \
+	    -seed=1
 	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
 	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
 	    -o $(FUZZ_DIR)/help_library_fuzz
@@ -98,7 +99,7 @@ fuzz: deps
 	scripts/image-file-corpus $(FUZZ_DIR)/image_seeds
 	mkdir -p $(FUZZ_DIR)/image_corpus
 	$(FUZZ_DIR)/tree/gui/image_file_fuzz $(FUZZ_DIR)/image_corpus $(FUZZ_DIR)/image_seeds \
-	    -max_total_time=60 -max_len=2048 -seed=1 -print_final_stats=1
+	    -max_total_time=$(FUZZ_TIME) -max_len=2048 -seed=1 -print_final_stats=1
 	rm -rf $(FUZZ_DIR)/entry_field_seeds $(FUZZ_DIR)/entry_field_corpus
 	scripts/entry-field-corpus $(FUZZ_DIR)/entry_field_seeds
 	mkdir -p $(FUZZ_DIR)/entry_field_corpus
