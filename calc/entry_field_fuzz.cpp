@@ -5,10 +5,10 @@
 // The input chooses the distribution and degrees of freedom, the fields' limits, texts and
 // read-only styles, then a script for the headless display: characters typed and keys pressed
 // with any modifiers (so Ctrl+V, Shift+Insert, Ctrl+X and Shift+Delete too), clipboard texts,
-// focus changes, WM_CHAR posted straight to a field, the cut, copy, clear and paste messages,
-// selections, limits and read-only changes. All of it goes through the queue. Checked: a field's
-// text never exceeds its limit, a read-only field changes only by the program, and the result
-// text is always eight decimals of a probability or " *ERROR* ".
+// focus changes, clicks and drags, WM_CHAR posted straight to a field, the cut, copy, clear and
+// paste messages, selections, limits and read-only changes. All of it goes through the queue.
+// Checked: a field's text never exceeds its limit, a read-only field changes only by the program,
+// and the result text is always eight decimals of a probability or " *ERROR* ".
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -129,7 +129,7 @@ void AddEvent(FuzzedDataProvider& input) {
     const HWND field = input.ConsumeIntegralInRange(0, kInputFields) == kInputFields
                            ? run.result
                            : run.fields[input.ConsumeIntegralInRange(0, kInputFields - 1)];
-    switch (input.ConsumeIntegralInRange(0, 9)) {
+    switch (input.ConsumeIntegralInRange(0, 10)) {
         case 0:
             display->Type(input.ConsumeRandomLengthString(8), input.PickValueInArray(kModifiers));
             break;
@@ -203,6 +203,15 @@ void AddEvent(FuzzedDataProvider& input) {
                 run.programWriting = false;
             });
             break;
+        case 10: {  // button 1 pressed over the fields, dragged and released
+            const LONG x = input.ConsumeIntegralInRange<LONG>(0, 130);
+            const LONG y = input.ConsumeIntegralInRange<LONG>(0, 320);
+            const LONG toX = input.ConsumeIntegralInRange<LONG>(-20, 150);
+            display->Press(x, y);
+            display->MoveTo(toX, y);
+            display->Release(toX, y);
+            break;
+        }
     }
 }
 
