@@ -49,6 +49,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/input.h"
+#include "tests/support/scratch_files.h"
 
 #ifndef PEVROLD_MONKEY_DEFAULT_EVENTS
 #define PEVROLD_MONKEY_DEFAULT_EVENTS 20000
@@ -474,16 +475,6 @@ std::vector<std::pair<LHANDLE, LONG>> ImageUses() {
     return uses;
 }
 
-int TopLevelWindows() {
-    int count = 0;
-    const HENUM henum = WinBeginEnumWindows(HWND_DESKTOP);
-    while (WinGetNextWindow(henum) != 0) {
-        ++count;
-    }
-    WinEndEnumWindows(henum);
-    return count;
-}
-
 struct Outcome {
     bool failed = false;
     std::size_t failingEvent = 0;  // the event after which an invariant failed
@@ -505,7 +496,7 @@ class Monkey {
         while (!outcome_.failed && (next_ < events_.size() || outcome_.runs == 0)) {
             const std::size_t first = next_;
             const int records = pevrold::gui::RegistryCount();
-            const int windows = TopLevelWindows();
+            const int windows = pevrold::testing::TopLevelWindowCount();
             const auto images = ImageUses();
             resultSeen_ = false;
             rest_.reset();
@@ -533,9 +524,9 @@ class Monkey {
                 failure << "framework records left: " << pevrold::gui::RegistryCount() << " after, "
                         << records << " before; ";
             }
-            if (TopLevelWindows() != windows) {
-                failure << "windows left: " << TopLevelWindows() << " after, " << windows
-                        << " before; ";
+            if (pevrold::testing::TopLevelWindowCount() != windows) {
+                failure << "windows left: " << pevrold::testing::TopLevelWindowCount() << " after, "
+                        << windows << " before; ";
             }
             if (ImageUses() != images) {
                 failure << "image uses left over; ";

@@ -21,6 +21,7 @@
 #include "platform/dialogs/message_box_log.h"
 #include "platform/gpi/image_builder.h"
 #include "tests/support/failing_allocations.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/test_dialogs.h"
 #include "text/string_memory.h"
 
@@ -34,16 +35,6 @@ using pevrold::testing::FailingAllocations;
 constexpr char kOutOfMemoryBox[] = "ErrCode: 00000001\nSubCode: 00000000 \nCause: Out of memory.";
 constexpr char kLoadFailedBox[] =
     "ErrCode: 00000003\nSubCode: 00000000 \nCause: Window load failed.";
-
-int DesktopWindowCount() {
-    int count = 0;
-    const HENUM henum = WinBeginEnumWindows(HWND_DESKTOP);
-    while (WinGetNextWindow(henum) != 0) {
-        ++count;
-    }
-    WinEndEnumWindows(henum);
-    return count;
-}
 
 bool IsNull(const GuiString& text) {
     return text.Text() == nullptr;
@@ -115,7 +106,7 @@ TEST_F(AllocationFailure, LoadingAWindow) {
     };
     for (const Case& c : {Case{"frame", &frame_}, Case{"dialog", &dialog_}}) {
         SCOPED_TRACE(c.name);
-        const int windows = DesktopWindowCount();
+        const int windows = pevrold::testing::TopLevelWindowCount();
         const int records = RegistryCount();
         int failedLoads = 0;
         const int allocations = FailEachAllocation([&] {
@@ -126,14 +117,14 @@ TEST_F(AllocationFailure, LoadingAWindow) {
                 EXPECT_EQ(FailingAllocations::Failed(), Allocator::Framework);
                 EXPECT_EQ(BoxesSince(mark), std::vector<std::string>{kLoadFailedBox});
                 EXPECT_EQ(c.record->hwnd, 0u);
-                EXPECT_EQ(DesktopWindowCount(), windows);
+                EXPECT_EQ(pevrold::testing::TopLevelWindowCount(), windows);
             } else {
                 EXPECT_TRUE(BoxesSince(mark).empty());
                 EXPECT_TRUE(WinIsWindow(0, c.record->hwnd));
                 EXPECT_NE(Destroy(c.record), 0);
             }
             Pump();
-            EXPECT_EQ(DesktopWindowCount(), windows);
+            EXPECT_EQ(pevrold::testing::TopLevelWindowCount(), windows);
             EXPECT_EQ(RegistryCount(), records);
         });
         EXPECT_EQ(allocations, 2);  // the frame data and its entry among the loaded windows

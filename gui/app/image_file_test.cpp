@@ -9,6 +9,7 @@
 #include "platform/gpi/image_builder.h"
 #include "platform/gpi/objects.h"
 #include "tests/support/message_queue_test.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -116,25 +117,10 @@ class ImageFiles : public pevrold::platform::testing::MessageQueueTest {
     void TearDown() override {
         WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, 1024);
         WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, 768);
-        for (const std::string& path : paths_) {
-            std::remove(path.c_str());
-        }
         MessageQueueTest::TearDown();
     }
-    std::string Write(const std::vector<BYTE>& file) {
-        const std::string path = ::testing::TempDir() + "pevrold_image_" +
-                                 std::to_string(paths_.size()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f != nullptr) {
-            std::fwrite(file.data(), 1, file.size(), f);
-            std::fclose(f);
-        }
-        paths_.push_back(path);
-        return path;
-    }
-    std::vector<std::string> paths_;
+    std::string Write(const std::vector<BYTE>& file) { return files_.Write("image", file); }
+    pevrold::testing::ScratchFiles files_;
 };
 
 TEST_F(ImageFiles, EveryKindInBothHeaderFormsAndEveryBitCount) {

@@ -11,6 +11,7 @@
 #include "platform/gpi/image_builder.h"
 #include "platform/gpi/objects.h"
 #include "tests/support/golden.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/test_dialogs.h"
 
 namespace {
@@ -118,24 +119,10 @@ MRESULT ImageDialogProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 class ImageFileGolden : public pevrold::gui::testing::GuiTest {
   protected:
-    void TearDown() override {
-        for (const std::string& path : paths_) {
-            std::remove(path.c_str());
-        }
-        GuiTest::TearDown();
-    }
     std::string Write(const std::string& name, const std::vector<BYTE>& file) {
-        const std::string path = ::testing::TempDir() + "pevrold_golden_" + name;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f != nullptr) {
-            std::fwrite(file.data(), 1, file.size(), f);
-            std::fclose(f);
-        }
-        paths_.push_back(path);
-        return path;
+        return files_.Write(name, file);
     }
-    std::vector<std::string> paths_;
+    pevrold::testing::ScratchFiles files_;
 };
 
 TEST_F(ImageFileGolden, EveryKindInAStaticAndAButton) {
