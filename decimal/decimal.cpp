@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "text/number_text.h"
+
 namespace pevrold::decimal {
 namespace {
 
@@ -69,14 +71,6 @@ std::int32_t GrownSize(std::int32_t digits) {
     return digits == 0 ? 0 : (digits + kGrowth - 1) / kGrowth * kGrowth;
 }
 
-template <typename T>
-std::string StreamText(T value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return stream.str();
-}
-
 }  // namespace
 
 Decimal::Decimal(const char* text) {
@@ -88,11 +82,11 @@ Decimal::Decimal(const Decimal& other) {
 }
 
 Decimal::Decimal(short value) : Decimal(static_cast<int>(value)) {}
-Decimal::Decimal(int value) : Decimal(StreamText(value).c_str()) {}
-Decimal::Decimal(long value) : Decimal(StreamText(value).c_str()) {}
+Decimal::Decimal(int value) : Decimal(pevrold::text::FormatNumber(value).text) {}
+Decimal::Decimal(long value) : Decimal(pevrold::text::FormatNumber(value).text) {}
 Decimal::Decimal(float value) : Decimal(static_cast<double>(value)) {}
-Decimal::Decimal(double value) : Decimal(StreamText(value).c_str()) {}
-Decimal::Decimal(long double value) : Decimal(StreamText(value).c_str()) {}
+Decimal::Decimal(double value) : Decimal(pevrold::text::FormatNumber(value).text) {}
+Decimal::Decimal(long double value) : Decimal(pevrold::text::FormatNumber(value).text) {}
 
 Decimal::~Decimal() {
     if (lAlloc != 0) {

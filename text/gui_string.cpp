@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "text/number_text.h"
 #include "text/string_memory.h"
 
 using pevrold::text::AllocateText;
@@ -19,16 +20,6 @@ constexpr char kSpace = ' ';
 
 char* NewBuffer(std::size_t length) {
     return static_cast<char*>(AllocateText(length + 1));
-}
-
-// Numbers become text the way the standard output stream writes them, independent of the
-// program's global locale.
-template <typename T>
-GuiString StreamText(T value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream << value;
-    return GuiString(stream.str().c_str());
 }
 
 }  // namespace
@@ -89,10 +80,10 @@ GuiString::GuiString(char c) {
 
 GuiString::GuiString(short value) : GuiString(static_cast<long>(value)) {}
 GuiString::GuiString(int value) : GuiString(static_cast<long>(value)) {}
-GuiString::GuiString(long value) : GuiString(StreamText(value)) {}
+GuiString::GuiString(long value) : GuiString(pevrold::text::FormatNumber(value).text) {}
 GuiString::GuiString(float value) : GuiString(static_cast<double>(value)) {}
-GuiString::GuiString(double value) : GuiString(StreamText(value)) {}
-GuiString::GuiString(long double value) : GuiString(StreamText(value)) {}
+GuiString::GuiString(double value) : GuiString(pevrold::text::FormatNumber(value).text) {}
+GuiString::GuiString(long double value) : GuiString(pevrold::text::FormatNumber(value).text) {}
 
 GuiString::GuiString(const GuiString& other) {
     Assign(other.pszText_);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -60,6 +62,49 @@ TEST(GuiString, Construction) {
     EXPECT_EQ(Show(GuiString(1e6)), "'1e+06'");
     EXPECT_EQ(Show(GuiString(2.5f)), "'2.5'");
     EXPECT_EQ(Show(GuiString(100.0L)), "'100'");
+}
+
+// Numbers are written without the stream the texts must still match: its default settings in the
+// classic locale, for the values where formats differ most.
+TEST(GuiString, NumbersReadAsTheStandardStreamWritesThem) {
+    const auto streamed = [](auto value) {
+        std::ostringstream stream;
+        stream.imbue(std::locale::classic());
+        stream << value;
+        return stream.str();
+    };
+    const double doubles[] = {0.0,
+                              -0.0,
+                              0.05,
+                              -2.228,
+                              123456.0,
+                              1234567.0,
+                              0.0001,
+                              0.00001,
+                              1e300,
+                              -1e-300,
+                              4.9e-324,
+                              std::numeric_limits<double>::max(),
+                              std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN(),
+                              999999.5,
+                              9.999995};
+    for (const double value : doubles) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(std::string(GuiString(value).Text()), streamed(value));
+    }
+    for (const long double value :
+         {std::numeric_limits<long double>::max(), std::numeric_limits<long double>::denorm_min(),
+          -1.5e-4000L, 12345678.9L}) {
+        SCOPED_TRACE(static_cast<double>(value));
+        EXPECT_EQ(std::string(GuiString(value).Text()), streamed(value));
+    }
+    for (const long value :
+         {std::numeric_limits<long>::min(), std::numeric_limits<long>::max(), 0L, -1L}) {
+        EXPECT_EQ(std::string(GuiString(value).Text()), streamed(value));
+    }
 }
 
 TEST(GuiString, CopiesOwnTheirBuffers) {
