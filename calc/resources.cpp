@@ -15,7 +15,7 @@ using pevrold::platform::PresParamValue;
 using pevrold::platform::TemplateControl;
 using pevrold::platform::gpi::ArrayFile;
 using pevrold::platform::gpi::ImageFile;
-using pevrold::platform::gpi::ImageSpec;
+using pevrold::platform::gpi::ImageLayout;
 
 constexpr USHORT kTypeBitmap = 0x4D42;     // "BM"
 constexpr USHORT kTypeColorIcon = 0x4943;  // "CI"
@@ -112,7 +112,7 @@ DialogItem AboutBoxTemplate() {
 
 // A 4-bit bitmap from rows of hexadecimal colour indexes, the top row first.
 std::vector<BYTE> BitmapFile(const std::vector<std::string>& rows) {
-    ImageSpec image;
+    ImageLayout image;
     image.type = kTypeBitmap;
     image.cx = static_cast<LONG>(rows.front().size());
     image.cy = static_cast<LONG>(rows.size());
@@ -162,8 +162,8 @@ int IconPel(int size, int x, int y) {
     return 15;
 }
 
-std::pair<ImageSpec, ImageSpec> Icon(int size) {
-    ImageSpec mask;
+std::pair<ImageLayout, ImageLayout> Icon(int size) {
+    ImageLayout mask;
     mask.type = kTypeColorIcon;
     mask.cx = size;
     mask.cy = 2 * size;
@@ -173,7 +173,7 @@ std::pair<ImageSpec, ImageSpec> Icon(int size) {
     mask.palette = {0x000000, 0xFFFFFF};
     const std::size_t maskStride = (static_cast<std::size_t>(size) + 31) / 32 * 4;
     mask.bits.assign(maskStride * 2 * static_cast<std::size_t>(size), 0);
-    ImageSpec color;
+    ImageLayout color;
     color.type = kTypeColorIcon;
     color.cx = size;
     color.cy = size;

@@ -246,19 +246,19 @@ TEST_F(AllocationFailure, StoringAPointerThroughAHandle) {
 // reference and their handle is not kept (nor leaked); a file whose contents cannot be held
 // gives an entry with handle 0.
 TEST_F(AllocationFailure, Images) {
-    pevrold::platform::gpi::ImageSpec bitmap;
+    pevrold::platform::gpi::ImageLayout bitmap;
     bitmap.cx = 4;
     bitmap.cy = 2;
     bitmap.bitCount = 1;
     bitmap.palette = {0x000000, 0xFFFFFF};
     bitmap.bits.assign(8, 0x50);
     // A pointer: its mask (twice the height) and its colour image.
-    pevrold::platform::gpi::ImageSpec mask = bitmap;
+    pevrold::platform::gpi::ImageLayout mask = bitmap;
     mask.type = 0x5450;  // "PT"
     mask.cx = 8;
     mask.cy = 16;
     mask.bits.assign(64, 0x0F);
-    pevrold::platform::gpi::ImageSpec color = mask;
+    pevrold::platform::gpi::ImageLayout color = mask;
     color.cy = 8;
     color.bits.assign(32, 0xF0);
     const std::string file = ::testing::TempDir() + "pevrold_allocation_failure.bmp";

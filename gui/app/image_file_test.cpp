@@ -16,7 +16,7 @@ namespace {
 using pevrold::platform::gpi::ArrayElement;
 using pevrold::platform::gpi::ArrayFile;
 using pevrold::platform::gpi::ImageFile;
-using pevrold::platform::gpi::ImageSpec;
+using pevrold::platform::gpi::ImageLayout;
 using pevrold::platform::gpi::RowBytes;
 
 constexpr USHORT kBM = 0x4D42;
@@ -38,8 +38,8 @@ ULONG PelColor(USHORT bitCount, LONG x, LONG y) {
 }
 
 // An image of cx by cy pels of the pattern above.
-ImageSpec Pattern(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix) {
-    ImageSpec image;
+ImageLayout Pattern(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix) {
+    ImageLayout image;
     image.type = type;
     image.cx = cx;
     image.cy = cy;
@@ -74,10 +74,10 @@ ImageSpec Pattern(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix) {
 // An icon or pointer file: the mask (1 bit, twice the height) and then the colour image.
 std::vector<BYTE> PointerFile(USHORT type, LONG size, USHORT bitCount, ULONG cbFix,
                               LONG hotspot = 0) {
-    ImageSpec mask = Pattern(type, size, 2 * size, 1, cbFix);
+    ImageLayout mask = Pattern(type, size, 2 * size, 1, cbFix);
     mask.xHotspot = hotspot;
     mask.yHotspot = hotspot;
-    const ImageSpec color = Pattern(type, size, size, bitCount, cbFix);
+    const ImageLayout color = Pattern(type, size, size, bitCount, cbFix);
     return ImageFile(mask, &color);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using pevrold::platform::gpi::ArrayElement;
 using pevrold::platform::gpi::ArrayFile;
 using pevrold::platform::gpi::ImageFile;
-using pevrold::platform::gpi::ImageSpec;
+using pevrold::platform::gpi::ImageLayout;
 using pevrold::platform::gpi::RowBytes;
 
 constexpr HMODULE kImageModule = 0x52;
@@ -27,9 +27,9 @@ constexpr ULONG kImageDialog = 4400;
 
 // An image whose pel (x, y) has the table index or colour colour(x, y).
 template <typename Colour>
-ImageSpec Painted(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix,
-                  std::vector<ULONG> palette, Colour colour) {
-    ImageSpec image;
+ImageLayout Painted(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix,
+                    std::vector<ULONG> palette, Colour colour) {
+    ImageLayout image;
     image.type = type;
     image.cx = cx;
     image.cy = cy;
@@ -61,7 +61,7 @@ ImageSpec Painted(USHORT type, LONG cx, LONG cy, USHORT bitCount, ULONG cbFix,
 // the colour image: rings of table entries, or stripes of one bit.
 std::vector<BYTE> DiscFile(USHORT type, USHORT bitCount, ULONG cbFix) {
     auto inside = [](LONG x, LONG y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) < 196; };
-    const ImageSpec mask =
+    const ImageLayout mask =
         Painted(type, 32, 64, 1, cbFix, {0x000000, 0xFFFFFF}, [&](LONG x, LONG y) {
             return y >= 32 && !inside(x, y - 32) ? 1u : 0u;  // the AND half is the upper one
         });
@@ -70,7 +70,7 @@ std::vector<BYTE> DiscFile(USHORT type, USHORT bitCount, ULONG cbFix) {
         palette.push_back(((i * 67 + 40) & 0xFF) << 16 | ((i * 29 + 90) & 0xFF) << 8 |
                           ((i * 113 + 20) & 0xFF));
     }
-    const ImageSpec color = Painted(type, 32, 32, bitCount, cbFix, palette, [&](LONG x, LONG y) {
+    const ImageLayout color = Painted(type, 32, 32, bitCount, cbFix, palette, [&](LONG x, LONG y) {
         const ULONG ring = static_cast<ULONG>(((x - 16) * (x - 16) + (y - 16) * (y - 16)) / 24);
         return bitCount == 1 ? static_cast<ULONG>((x / 4 + y / 4) % 2)
                              : ring % (bitCount >= 8 ? 256u : (1u << bitCount));
@@ -78,7 +78,7 @@ std::vector<BYTE> DiscFile(USHORT type, USHORT bitCount, ULONG cbFix) {
     return ImageFile(mask, &color);
 }
 
-ImageSpec Gradient(LONG cx, LONG cy, ULONG cbFix, ULONG tint) {
+ImageLayout Gradient(LONG cx, LONG cy, ULONG cbFix, ULONG tint) {
     return Painted(0x4D42, cx, cy, 24, cbFix, {}, [&](LONG x, LONG y) {
         return tint | static_cast<ULONG>(x * 255 / (cx - 1)) << 8 |
                static_cast<ULONG>(y * 255 / (cy - 1));

@@ -38,7 +38,7 @@ TEST_F(Statics, MnemonicsOnlyWithDtMnemonic) {
 }
 
 TEST_F(Statics, ImagesFromTheirTextAndAutoSize) {
-    pevrold::platform::testing::ImageSpec bitmap;
+    pevrold::platform::testing::ImageLayout bitmap;
     bitmap.cx = 9;
     bitmap.cy = 5;
     bitmap.bitCount = 24;

@@ -11,11 +11,11 @@ using namespace pevrold::platform::gpi;
 using pevrold::platform::testing::ArrayElement;
 using pevrold::platform::testing::ArrayFile;
 using pevrold::platform::testing::ImageFile;
-using pevrold::platform::testing::ImageSpec;
+using pevrold::platform::testing::ImageLayout;
 
 // A 9 by 5 bitmap of 4 bits per pel: each row of five bytes padded to eight.
-ImageSpec Arrow(ULONG cbFix) {
-    ImageSpec layout;
+ImageLayout Arrow(ULONG cbFix) {
+    ImageLayout layout;
     layout.cx = 9;
     layout.cy = 5;
     layout.bitCount = 4;
@@ -31,8 +31,8 @@ ImageSpec Arrow(ULONG cbFix) {
     return layout;
 }
 
-ImageSpec Mask(LONG size, USHORT type, ULONG cbFix = 12) {
-    ImageSpec layout;
+ImageLayout Mask(LONG size, USHORT type, ULONG cbFix = 12) {
+    ImageLayout layout;
     layout.type = type;
     layout.cx = size;
     layout.cy = 2 * size;
@@ -45,8 +45,8 @@ ImageSpec Mask(LONG size, USHORT type, ULONG cbFix = 12) {
     return layout;
 }
 
-ImageSpec ColorOf(LONG size, USHORT type) {
-    ImageSpec layout;
+ImageLayout ColorOf(LONG size, USHORT type) {
+    ImageLayout layout;
     layout.type = type;
     layout.cx = size;
     layout.cy = size;
@@ -59,7 +59,7 @@ ImageSpec ColorOf(LONG size, USHORT type) {
 TEST(ImageFile, ReadsBitmapsInBothHeaderForms) {
     for (ULONG cbFix : {12u, 16u, 40u, 64u}) {
         SCOPED_TRACE(cbFix);
-        const ImageSpec layout = Arrow(cbFix);
+        const ImageLayout layout = Arrow(cbFix);
         ParsedImage image;
         ASSERT_TRUE(ParseImageFile(ImageFile(layout), 1024, 768, image));
         EXPECT_EQ(image.type, kTypeBitmap);
@@ -74,10 +74,10 @@ TEST(ImageFile, ReadsBitmapsInBothHeaderForms) {
 }
 
 TEST(ImageFile, ReadsColourIconsAndChoosesFromArraysByScreen) {
-    const ImageSpec mask32 = Mask(32, kTypeColorIcon);
-    const ImageSpec color32 = ColorOf(32, kTypeColorIcon);
-    const ImageSpec mask40 = Mask(40, kTypeColorIcon);
-    const ImageSpec color40 = ColorOf(40, kTypeColorIcon);
+    const ImageLayout mask32 = Mask(32, kTypeColorIcon);
+    const ImageLayout color32 = ColorOf(32, kTypeColorIcon);
+    const ImageLayout mask40 = Mask(40, kTypeColorIcon);
+    const ImageLayout color40 = ColorOf(40, kTypeColorIcon);
     const auto array =
         ArrayFile({{640, 480, mask32, true, color32}, {1024, 768, mask40, true, color40}});
 
@@ -100,8 +100,8 @@ TEST(ImageFile, ReadsColourIconsAndChoosesFromArraysByScreen) {
 
 TEST(ImageFile, RefusesMalformedFiles) {
     // Every cut of valid files: false, never a read past the data (checked under the sanitizers).
-    const ImageSpec mask = Mask(32, kTypeColorIcon);
-    const ImageSpec color = ColorOf(32, kTypeColorIcon);
+    const ImageLayout mask = Mask(32, kTypeColorIcon);
+    const ImageLayout color = ColorOf(32, kTypeColorIcon);
     for (const auto& whole : {ImageFile(Arrow(12)), ImageFile(Arrow(64)), ImageFile(mask, &color),
                               ArrayFile({{1024, 768, mask, true, color}})}) {
         for (std::size_t length = 0; length < whole.size(); ++length) {
@@ -151,9 +151,9 @@ TEST(ImageFile, HeadersReadAsBitmapsAreMadeFromThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.cbFix << " " << c.bitCount << " " << c.cclrUsed);
-        ImageSpec spec = Arrow(c.cbFix);
-        spec.bitCount = c.bitCount;
-        auto file = ImageFile(spec);
+        ImageLayout shape = Arrow(c.cbFix);
+        shape.bitCount = c.bitCount;
+        auto file = ImageFile(shape);
         if (c.cbFix >= 36) {
             file[14 + 32] = static_cast<BYTE>(c.cclrUsed);
             file[14 + 33] = static_cast<BYTE>(c.cclrUsed >> 8);

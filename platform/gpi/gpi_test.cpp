@@ -14,7 +14,7 @@
 namespace {
 
 using pevrold::platform::testing::ImageFile;
-using pevrold::platform::testing::ImageSpec;
+using pevrold::platform::testing::ImageLayout;
 
 // A second-form header of cbFix bytes with room for a colour table of 256 entries right behind
 // it, as the table follows the header's cbFix bytes.
@@ -225,13 +225,13 @@ TEST_F(Gpi, SystemPointersAreSharedUnlessCopied) {
 }
 
 TEST_F(Gpi, ImagesLoadFromModuleResources) {
-    ImageSpec bitmap;
+    ImageLayout bitmap;
     bitmap.cx = 9;
     bitmap.cy = 5;
     bitmap.bitCount = 4;
     bitmap.bits.assign(40, 0x11);
     pevrold::platform::RegisterBitmapResource(0, 1000, ImageFile(bitmap));
-    ImageSpec icon;
+    ImageLayout icon;
     icon.type = 0x4349;  // "IC"
     icon.cx = 32;
     icon.cy = 64;

@@ -17,7 +17,7 @@ void Put32(std::vector<BYTE>& out, std::size_t at, ULONG value) {
 
 // Appends one image's file header, info header and colour table at base (the position of the
 // whole file's start is 0); returns the position of the offBits field to fill in.
-std::size_t AppendHeaders(std::vector<BYTE>& out, const ImageSpec& image) {
+std::size_t AppendHeaders(std::vector<BYTE>& out, const ImageLayout& image) {
     const std::size_t start = out.size();
     out.resize(start + 14 + image.cbFix, 0);
     Put16(out, start, image.type);
@@ -54,7 +54,7 @@ std::size_t AppendHeaders(std::vector<BYTE>& out, const ImageSpec& image) {
     return start + 10;
 }
 
-void AppendFile(std::vector<BYTE>& out, const ImageSpec& image, const ImageSpec* color) {
+void AppendFile(std::vector<BYTE>& out, const ImageLayout& image, const ImageLayout* color) {
     const std::size_t maskOffBits = AppendHeaders(out, image);
     const std::size_t colorOffBits = color != nullptr ? AppendHeaders(out, *color) : 0;
     Put32(out, maskOffBits, static_cast<ULONG>(out.size()));
@@ -67,7 +67,7 @@ void AppendFile(std::vector<BYTE>& out, const ImageSpec& image, const ImageSpec*
 
 }  // namespace
 
-std::vector<BYTE> ImageFile(const ImageSpec& image, const ImageSpec* color) {
+std::vector<BYTE> ImageFile(const ImageLayout& image, const ImageLayout* color) {
     std::vector<BYTE> out;
     AppendFile(out, image, color);
     return out;

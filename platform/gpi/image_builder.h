@@ -9,7 +9,7 @@
 
 namespace pevrold::platform::gpi {
 
-struct ImageSpec {
+struct ImageLayout {
     USHORT type = 0x4D42;  // "BM"
     LONG cx = 0;
     LONG cy = 0;
@@ -24,15 +24,15 @@ struct ImageSpec {
 // A file of one image, or for a colour icon or pointer the mask image followed by the colour
 // image (both headers first, then both images' bits). Each file header's cbSize covers it and its
 // info header; a second-form header of 24 bytes or more holds the size of its bits in cbImage.
-std::vector<BYTE> ImageFile(const ImageSpec& image, const ImageSpec* color = nullptr);
+std::vector<BYTE> ImageFile(const ImageLayout& image, const ImageLayout* color = nullptr);
 
 // A bitmap array: each element's file made for a screen of the given size.
 struct ArrayElement {
     USHORT cxDisplay;
     USHORT cyDisplay;
-    ImageSpec image;
+    ImageLayout image;
     bool hasColor = false;
-    ImageSpec color;
+    ImageLayout color;
 };
 std::vector<BYTE> ArrayFile(const std::vector<ArrayElement>& elements);
 
@@ -42,5 +42,5 @@ namespace pevrold::platform::testing {
 using gpi::ArrayElement;
 using gpi::ArrayFile;
 using gpi::ImageFile;
-using gpi::ImageSpec;
+using gpi::ImageLayout;
 }  // namespace pevrold::platform::testing

@@ -100,7 +100,7 @@ MenuTemplate FrameMenu() {
 
 // A 4 by 2 bitmap of two colours, and an icon of 32 by 32 (mask only).
 std::vector<BYTE> SmallBitmap() {
-    pevrold::platform::gpi::ImageSpec picture;
+    pevrold::platform::gpi::ImageLayout picture;
     picture.cx = 4;
     picture.cy = 2;
     picture.bitCount = 1;
@@ -110,7 +110,7 @@ std::vector<BYTE> SmallBitmap() {
 }
 
 std::vector<BYTE> MonochromeIcon() {
-    pevrold::platform::gpi::ImageSpec picture;
+    pevrold::platform::gpi::ImageLayout picture;
     picture.type = 0x4349;  // "IC"
     picture.cx = 32;
     picture.cy = 64;  // the AND mask above the XOR mask
