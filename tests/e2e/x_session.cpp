@@ -25,7 +25,21 @@ bool IsExecutable(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// The caller's environment with the changes made, as "NAME=value" strings.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings) {
+        pointers.push_back(s.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int DecodeStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
 std::vector<std::string> MergedEnvironment(const Environment& changes) {
     std::vector<std::string> merged;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -46,21 +60,6 @@ std::vector<std::string> MergedEnvironment(const Environment& changes) {
     }
     return merged;
 }
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (std::string& s : strings) {
-        pointers.push_back(s.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-int DecodeStatus(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-}  // namespace
 
 std::string FindProgram(const std::string& name) {
     if (name.find('/') != std::string::npos) {

@@ -20,6 +20,10 @@ std::string FindProgram(const std::string& name);
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The caller's environment with the changes made (an empty value removes a variable), as
+// "NAME=value" strings.
+std::vector<std::string> MergedEnvironment(const Environment& changes);
+
 struct SpawnOptions {
     Environment env;             // added to the caller's; an empty value removes a variable
     bool captureOutput = false;  // standard output kept for Output() instead of shared
