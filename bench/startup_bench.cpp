@@ -11,12 +11,17 @@
 // - peak RSS: the largest resident set it had, from the same resource record;
 // - idle CPU: what it used over kIdle after it settled, without input.
 //
+// Both run with a home folder that starts empty, as a new user's: the calculator's first start
+// (unmeasured, like the other program's) fills the caches it keeps there. Run as root, the bench
+// runs both as the user nobody, since a desktop's programs do not run as root.
+//
 // Usage: startup_bench [runs] [pevrold program] [other program]. Prints the medians of both and
 // their ratios, and exits 1 when a program could not be measured.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +42,8 @@
 
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
+
+extern char** environ;
 
 namespace {
 
@@ -88,6 +95,63 @@ struct Run {
     double idleCpuMs = 0;
 };
 
+// The user programs run as: a desktop's programs do not run as root (and Xlib, for one, keeps
+// no cache for root).
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Runs the child's part of a start: standard streams to /dev/null (but for keepFd), the user's
+// identity, then the program. Never returns.
+[[noreturn]] void BecomeProgram(const std::optional<User>& user, char* const argv[],
+                                char* const envp[], int keepFd = -1) {
+    const int null = open("/dev/null", O_RDWR);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fd != keepFd) {
+            dup2(null, fd);
+        }
+    }
+    if (user && (setgroups(0, nullptr) != 0 || setgid(user->gid) != 0 || setuid(user->uid) != 0)) {
+        _exit(126);
+    }
+    execve(argv[0], argv, envp);
+    _exit(127);
+}
+
+// A session bus of the user's, as a desktop has: without one, a program that asks for it (SDL
+// does) tries to start one of its own. Its address, or "" when there is none; *pid is the
+// daemon's.
+std::string StartSessionBus(const std::optional<User>& user, pid_t* pid) {
+    const std::string daemon = FindProgram("dbus-daemon");
+    int out[2];
+    if (daemon.empty() || pipe(out) != 0) {
+        return "";
+    }
+    std::vector<std::string> args = {daemon, "--session", "--nofork", "--nosyslog",
+                                     "--print-address=1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    *pid = fork();
+    if (*pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        BecomeProgram(user, argv.data(), environ, STDOUT_FILENO);
+    }
+    close(out[1]);
+    std::string address;
+    char c = 0;
+    pollfd pfd{out[0], POLLIN, 0};
+    while (*pid > 0 && poll(&pfd, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
+        address += c;
+    }
+    close(out[0]);
+    return address;
+}
+
 struct Program {
     std::string label;
     std::string path;
@@ -96,14 +160,23 @@ struct Program {
 
 class Bench {
   public:
-    Bench(const VirtualDisplay& x, Display* display) : x_(x), display_(display) {
+    // Programs run as the user, when one is given, with the home folder given.
+    Bench(const VirtualDisplay& x, Display* display, std::optional<User> user,
+          const std::string& home, const std::string& sessionBus)
+        : display_(display), user_(std::move(user)) {
+        environment_ = x.ClientEnvironment();
+        environment_.emplace_back("HOME", home);
+        environment_.emplace_back("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+        for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XCOMPOSECACHE"}) {
+            environment_.emplace_back(name, "");
+        }
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         XSync(display_, True);
     }
 
     // One start of the program, measured; nothing, with the reason, when it failed.
     std::optional<Run> Measure(const std::string& path, std::string* error) {
-        std::vector<std::string> env = MergedEnvironment(x_.ClientEnvironment());
+        std::vector<std::string> env = MergedEnvironment(environment_);
         std::vector<char*> envp;
         for (std::string& entry : env) {
             envp.push_back(entry.data());
@@ -111,19 +184,15 @@ class Bench {
         envp.push_back(nullptr);
         std::string program = path;
         char* argv[] = {program.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
 
         XSync(display_, True);  // what earlier runs left
         const auto start = Clock::now();
-        pid_t pid = -1;
-        const int failed =
-            posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) {
-            *error = "cannot start " + path + ": " + std::strerror(failed);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            BecomeProgram(user_, argv, envp.data());
+        }
+        if (pid < 0) {
+            *error = "cannot start " + path + ": " + std::strerror(errno);
             return std::nullopt;
         }
         Run run;
@@ -181,8 +250,9 @@ class Bench {
         return std::nullopt;
     }
 
-    const VirtualDisplay& x_;
     Display* display_;
+    std::optional<User> user_;
+    pevrold::e2e::Environment environment_;
 };
 
 void PrintRow(const Program& p) {
@@ -227,10 +297,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_bench: cannot connect to %s\n", x->name().c_str());
         return 1;
     }
-    Bench bench(*x, display);
-    std::vector<Program> programs = {
-        {std::filesystem::path(other).filename().string(), other, {}},
-        {"pevrold", pevrold, {}}};
+    // Run as root, the bench runs both programs as an ordinary user; either way with a home
+    // folder of their own that starts empty, as a new user's does.
+    std::optional<User> user;
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr) {
+            std::fprintf(stderr, "startup_bench: run as root, and there is no user nobody\n");
+            return 1;
+        }
+        user = User{nobody->pw_uid, nobody->pw_gid};
+    }
+    char folder[] = "/tmp/pevrold-startup-XXXXXX";
+    if (mkdtemp(folder) == nullptr || (user && chown(folder, user->uid, user->gid) != 0)) {
+        std::fprintf(stderr, "startup_bench: no home folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string home = folder;
+    pid_t bus = -1;
+    const std::string sessionBus = StartSessionBus(user, &bus);
+    Bench bench(*x, display, user, home, sessionBus);
+    std::vector<Program> programs = {{std::filesystem::path(other).filename().string(), other, {}},
+                                     {"pevrold", pevrold, {}}};
     // One start of each first, unmeasured: the files they read come into the page cache.
     for (const Program& p : programs) {
         if (!bench.Measure(p.path, &error)) {
@@ -250,9 +338,16 @@ int main(int argc, char** argv) {
         }
     }
     XCloseDisplay(display);
+    if (bus > 0) {
+        kill(bus, SIGTERM);
+        waitpid(bus, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
 
-    std::printf("Start-up on Xvfb, medians of %d runs each, in turn (%u CPUs):\n", rounds,
-                std::thread::hardware_concurrency());
+    std::printf("Start-up on Xvfb, medians of %d runs each, in turn (%u CPUs), %s a session bus:\n",
+                rounds, std::thread::hardware_concurrency(),
+                sessionBus.empty() ? "without" : "with");
     std::printf("%-10s %8s %10s %8s %12s %14s\n", "program", "map ms", "frame ms", "CPU ms",
                 "peak RSS MiB", "idle CPU ms/2s");
     for (const Program& p : programs) {

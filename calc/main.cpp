@@ -5,9 +5,15 @@
 
 #include "calc/program.h"
 #include "platform/display/sdl/sdl_display.h"
+#include "platform/dos/cache_directory.h"
 #include "platform/gpi/fonts.h"
 
 int main(int argc, char** argv) {
+    // fontconfig's answers kept from the last run spare the start its configuration.
+    if (const std::string cache = pevrold::platform::ProgramCacheDirectory("pevrold");
+        !cache.empty()) {
+        pevrold::platform::gpi::RememberFaceMatchesIn(cache + "/faces");
+    }
     if (const auto missing = pevrold::platform::gpi::MissingFontMessage()) {
         std::fprintf(stderr, "pevrold: %s\n", missing->c_str());
         return 1;

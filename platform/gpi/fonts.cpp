@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "platform/gpi/codepage850.h"
+#include "platform/gpi/face_memory.h"
 #include "platform/gpi/objects.h"
 
 namespace pevrold::platform::gpi {
@@ -104,6 +105,7 @@ struct Cache {
     std::mutex mutex;
     FT_Library library = nullptr;
     bool fontconfigReady = false;
+    std::unique_ptr<FaceMemory> memory;  // fontconfig's answers kept from earlier runs, if any
     std::map<FaceKey, std::unique_ptr<SizedFace>> faces;
     std::map<FontKey, std::unique_ptr<Font>> fonts;
     std::map<LONG, std::vector<FONTMETRICS>> lists;
@@ -116,12 +118,18 @@ Cache& TheCache() {
     return *cache;
 }
 
-// FreeType and fontconfig, started on first use. Under the lock.
-bool StartLibraries(Cache& cache) {
+// FreeType, started on first use. Under the lock.
+bool StartFreeType(Cache& cache) {
     if (cache.library == nullptr && FT_Init_FreeType(&cache.library) != 0) {
         cache.library = nullptr;
         return false;
     }
+    return true;
+}
+
+// fontconfig, started on first use: only when a question comes that the memory cannot answer,
+// since its start is the costliest part of the program's. Under the lock.
+bool StartFontconfig(Cache& cache) {
     // fontconfig is not shut down at exit (FcFini): libraries the host loads beside ours, such
     // as the window decorations SDL uses on Wayland, still hold its caches then, and FcFini
     // aborts the process over them. What it keeps is left to the end of the process.
@@ -129,6 +137,10 @@ bool StartLibraries(Cache& cache) {
         cache.fontconfigReady = true;
     }
     return cache.fontconfigReady;
+}
+
+bool StartLibraries(Cache& cache) {
+    return StartFreeType(cache) && StartFontconfig(cache);
 }
 
 char LowerAscii(char c) {
@@ -195,8 +207,13 @@ std::string FamilyFor(std::string_view face) {
     return std::string(face);
 }
 
+struct Match {
+    FaceFile file;
+    bool familyFound = false;  // a face of the family asked for, not fontconfig's fallback
+};
+
 // fontconfig's best outline face for a family; for an unknown family its fallback.
-std::optional<FaceFile> MatchFace(const std::string& family, bool bold, bool italic) {
+std::optional<Match> MatchFace(const std::string& family, bool bold, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     if (pattern == nullptr) {
         return std::nullopt;
@@ -213,15 +230,43 @@ std::optional<FaceFile> MatchFace(const std::string& family, bool bold, bool ita
     if (match == nullptr) {
         return std::nullopt;
     }
-    std::optional<FaceFile> found;
+    std::optional<Match> found;
     FcChar8* path = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
         int index = 0;
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        found = FaceFile{reinterpret_cast<const char*>(path), index};
+        found = Match{FaceFile{reinterpret_cast<const char*>(path), index}, false};
+        FcChar8* name = nullptr;
+        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            found->familyFound =
+                found->familyFound || EqualNoCase(reinterpret_cast<const char*>(name), family);
+        }
     }
     FcPatternDestroy(match);
     return found;
+}
+
+// The face file for a family: remembered from an earlier run, else fontconfig's answer (which is
+// then remembered when it is a face of that family). Under the lock.
+std::optional<FaceFile> FindFace(Cache& cache, const std::string& family, bool bold, bool italic,
+                                 bool useMemory = true) {
+    if (useMemory && cache.memory != nullptr) {
+        if (const std::optional<RememberedFace> face = cache.memory->Find(family, bold, italic)) {
+            return FaceFile{face->path, face->index};
+        }
+    }
+    if (!StartFontconfig(cache)) {
+        return std::nullopt;
+    }
+    const std::optional<Match> match = MatchFace(family, bold, italic);
+    if (!match) {
+        return std::nullopt;
+    }
+    if (match->familyFound && cache.memory != nullptr) {
+        cache.memory->Remember(family, bold, italic,
+                               RememberedFace{match->file.path, match->file.index});
+    }
+    return match->file;
 }
 
 struct ListedFace {
@@ -460,21 +505,28 @@ const Font* OpenFontLocked(Cache& cache, const FontRequest& request, int dpi) {
     if (const auto it = cache.fonts.find(key); it != cache.fonts.end()) {
         return it->second.get();
     }
-    if (!StartLibraries(cache)) {
+    if (!StartFreeType(cache)) {
         return nullptr;
     }
     SizedFace* sized = nullptr;
     // Face names are program text, in the code page; fontconfig reads UTF-8.
     for (const std::string& family :
          {Cp850ToUtf8(FamilyFor(faceName)), std::string("sans-serif")}) {
-        if (const std::optional<FaceFile> file = MatchFace(family, request.bold, request.italic)) {
+        if (const auto file = FindFace(cache, family, request.bold, request.italic)) {
             sized = SizedFaceFor(cache, *file, points, dpi);
+            if (sized == nullptr && cache.memory != nullptr) {
+                // A remembered file that no longer loads: fontconfig is asked again.
+                if (const auto asked =
+                        FindFace(cache, family, request.bold, request.italic, false)) {
+                    sized = SizedFaceFor(cache, *asked, points, dpi);
+                }
+            }
         }
         if (sized != nullptr) {
             break;
         }
     }
-    if (sized == nullptr) {
+    if (sized == nullptr && StartFontconfig(cache)) {
         // fontconfig's choices did not load: any face that does.
         for (const ListedFace& listed : ListOutlineFaces()) {
             if ((sized = SizedFaceFor(cache, listed.file, points, dpi)) != nullptr) {
@@ -626,7 +678,7 @@ std::vector<FONTMETRICS> BuildFontList(Cache& cache, LONG resolution) {
     };
     // One face file serves all sizes of a bitmap face at every resolution.
     const auto describeBitmaps = [&](const BitmapFace& bitmap, LONG at) {
-        const std::optional<FaceFile> file = MatchFace(FamilyFor(bitmap.face), false, false);
+        const std::optional<FaceFile> file = FindFace(cache, FamilyFor(bitmap.face), false, false);
         FT_Face loaded =
             file ? LoadFace(cache.library, *file, kListedPoints, kDefaultDpi) : nullptr;
         if (loaded == nullptr) {
@@ -649,7 +701,7 @@ std::vector<FONTMETRICS> BuildFontList(Cache& cache, LONG resolution) {
         FT_Done_Face(loaded);
     };
     for (const ClassicName& name : kClassicNames) {
-        if (const auto file = MatchFace(FamilyFor(name.family), name.bold, name.italic)) {
+        if (const auto file = FindFace(cache, FamilyFor(name.family), name.bold, name.italic)) {
             describe(*file, name.family, name.face);
         }
     }
@@ -746,6 +798,12 @@ const Font* DefaultFont(int dpi) {
     request.face = kDefaultFace;
     request.points = kDefaultPoints;
     return OpenFont(request, dpi);
+}
+
+void RememberFaceMatchesIn(const std::string& file) {
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.memory = file.empty() ? nullptr : std::make_unique<FaceMemory>(file, FontconfigStamp());
 }
 
 std::optional<std::string> MissingFontMessage() {

@@ -47,6 +47,11 @@ const Font* OpenFont(const FontRequest& request, int dpi);
 // "8.Helv".
 const Font* DefaultFont(int dpi);
 
+// Keeps fontconfig's answers in a file between runs (see face_memory.h), so that a program's start
+// need not start fontconfig; an empty name turns that off, as it is until a program asks for it.
+// Call before the first font is opened.
+void RememberFaceMatchesIn(const std::string& file);
+
 // Nothing when text can be drawn; else one line for the user naming the face the window system's
 // text needs and how to get it. A program checks this before it shows a window: without any font
 // every window would come up without a word in it.

@@ -25,6 +25,7 @@
 #include "platform/display/sdl/x_desktop.h"
 #include "platform/display/sdl/x_display_name.h"
 #include "platform/display/sdl/x_errors.h"
+#include "platform/dos/cache_directory.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
@@ -127,6 +128,22 @@ std::string TitleOf(HWND top) {
 SDL_Surface* SurfaceOver(sdl::PointerImage& image) {
     return SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
                                               image.width * 4, SDL_PIXELFORMAT_ARGB8888);
+}
+
+// SDL opens an input method at start on X, for which Xlib parses the locale's whole Compose
+// table (some 5,700 lines for UTF-8 locales): more than a third of the program's start. Xlib keeps
+// the parsed table in a cache directory when it is given one it may write to, and then maps it in
+// at the next start. Unless the user chose a directory, it gets one of the program's own. (Xlib
+// keeps no such cache for root.)
+void GiveComposeTableACache() {
+    const char* chosen = std::getenv("XCOMPOSECACHE");
+    if (chosen != nullptr && *chosen != '\0') {
+        return;
+    }
+    const std::string directory = ProgramCacheDirectory(program_invocation_short_name);
+    if (!directory.empty() && MakePrivateDirectories(directory + "/compose")) {
+        setenv("XCOMPOSECACHE", (directory + "/compose").c_str(), 1);
+    }
 }
 
 std::string OneLine(std::string text) {
@@ -966,6 +983,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     if (!driverChosen && isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // no Wayland attempt with its own complaints
     }
+    GiveComposeTableACache();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         const std::string why = SDL_GetError();
         if (isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !driverChosen) {
