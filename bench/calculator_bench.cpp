@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "calc/main_window.h"
 #include "calc/program.h"
 #include "gui/app/application.h"
@@ -43,6 +44,7 @@ extern char** environ;
 namespace {
 
 using namespace pevrold::platform;
+using pevrold::bench::Median;
 using pevrold::e2e::Clock;
 using pevrold::e2e::Environment;
 using pevrold::e2e::FindProgram;
@@ -55,15 +57,6 @@ using std::chrono::milliseconds;
 constexpr LONG kScreenWidth = 1024;
 constexpr LONG kScreenHeight = 768;
 constexpr milliseconds kRunTimeout(20000);
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // Skips a benchmark that cannot run here; its loop must still be entered once.
 void Skip(benchmark::State& state, const std::string& why) {

@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/median.h"
 #include "tests/e2e/x_session.h"
 
 // Last: Xlib's macros must not reach the headers above.
@@ -47,6 +48,7 @@ extern char** environ;
 
 namespace {
 
+using pevrold::bench::Median;
 using pevrold::e2e::Clock;
 using pevrold::e2e::FindProgram;
 using pevrold::e2e::MergedEnvironment;
@@ -60,15 +62,6 @@ constexpr milliseconds kIdle(2000);
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // The time all threads of a process have run so far, in nanoseconds, from the scheduler's
