@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,7 +200,8 @@ class TemporaryDirectory {
     }
     ~TemporaryDirectory() {
         if (!path_.empty()) {
-            rmdir(path_.c_str());
+            std::error_code ec;
+            std::filesystem::remove_all(path_, ec);
         }
     }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
@@ -921,6 +924,68 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
             EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
         }
     }
+}
+
+// The program keeps what its start would otherwise parse again (fontconfig's answers, Xlib's
+// Compose table) in the user's cache folder, and nothing kept there can stop it: a damaged memory
+// is rewritten, a remembered face file that no longer loads sends the question back to
+// fontconfig, and under another fontconfig configuration the memory is not believed.
+TEST_F(CalculatorOnXTest, KeepsItsStartUpCachesAndNothingInThemStopsIt) {
+    const TemporaryDirectory cache;
+    ASSERT_FALSE(cache.path().empty()) << "no temporary directory";
+    const std::string faces = cache.path() + "/pevrold/faces";
+    auto start = [&](const Environment& more) {
+        Environment env = x_->ClientEnvironment();
+        env.emplace_back("XDG_CACHE_HOME", cache.path());
+        env.emplace_back("XCOMPOSECACHE", "");
+        env.emplace_back("PEVROLD_EXIT_AFTER_FIRST_FRAME", "1");
+        env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+        env.insert(env.end(), more.begin(), more.end());
+        const ToolResult run = RunTool({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                                       env, kToolTimeout);
+        EXPECT_TRUE(run.status) << "the program did not end: " << run.error;
+        return run;
+    };
+    auto read = [](const std::string& path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    auto sansLine = [&](const std::string& memory) {
+        const std::size_t at = memory.find("Liberation Sans\t0\t0\t");
+        return at == std::string::npos ? std::string()
+                                       : memory.substr(at, memory.find('\n', at) - at + 1);
+    };
+
+    ASSERT_EQ(start({}).status, 0);
+    const std::string learnt = read(faces);
+    const std::string remembered = sansLine(learnt);
+    ASSERT_FALSE(remembered.empty()) << learnt;
+    EXPECT_TRUE(std::filesystem::is_directory(cache.path() + "/pevrold/compose"));
+    const std::string header = learnt.substr(0, learnt.find("Liberation Sans"));
+
+    // Damaged: started all the same, and the memory written anew.
+    std::ofstream(faces, std::ios::trunc) << "\xff\xfe garbage\nstamp\t\n\t\t\t\n";
+    ASSERT_EQ(start({}).status, 0);
+    EXPECT_EQ(sansLine(read(faces)), remembered);
+
+    // A remembered face file, unchanged since, that is no font.
+    const std::string notAFont = cache.path() + "/not-a-font.ttf";
+    std::ofstream(notAFont) << "not a font";
+    struct stat st {};
+    ASSERT_EQ(stat(notAFont.c_str(), &st), 0);
+    std::ofstream(faces, std::ios::trunc)
+        << header << "Liberation Sans\t0\t0\t" << notAFont << "\t0\t" << st.st_size << "\t"
+        << st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec << "\n";
+    ASSERT_EQ(start({}).status, 0);
+    EXPECT_EQ(sansLine(read(faces)), remembered);
+
+    // Another configuration, with no font at all: the memory does not hide that.
+    const std::string config = cache.path() + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const ToolResult fontless = start({{"FONTCONFIG_FILE", config}});
+    EXPECT_EQ(fontless.status, 1);
+    EXPECT_NE(fontless.output.find("\"Liberation Sans\""), std::string::npos) << fontless.output;
 }
 
 // Without any font every window would come up blank: the program says which face it needs and
