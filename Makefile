@@ -140,8 +140,8 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS)
-	$(BENCH_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BENCH_DIR)/bench.json \
-	    --benchmark_out_format=json > /dev/null
+	$(BENCH_DIR)/bench/distributions_bench --benchmark_format=json \
+	    --benchmark_out=$(BENCH_DIR)/bench.json --benchmark_out_format=json > /dev/null
 	scripts/bench-table $(BENCH_DIR)/bench.json
 	$(BENCH_DIR)/bench/decimal_bench
 	$(BENCH_DIR)/bench/display_bench
