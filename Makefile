@@ -32,13 +32,15 @@ run: build
 	$(BUILD_DIR)/calc/pevrold
 
 # The program (stripped), its help, desktop entry, description for software centres, icons and
-# manual page under PREFIX (and DESTDIR, when set). `make uninstall` with the same BUILD_DIR
-# removes the files the last install listed in its manifest.
+# manual page under PREFIX, within DESTDIR when set. CMake's manifest names the files without
+# DESTDIR, and every install from the build, the package's too, writes it anew: the list of what
+# this install put where is kept beside it, and `make uninstall` removes exactly those files.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt > $(BUILD_DIR)/installed_files.txt
 
 uninstall:
-	scripts/uninstall $(BUILD_DIR)/install_manifest.txt
+	scripts/uninstall $(BUILD_DIR)/installed_files.txt
 
 # The Debian package, pevrold_<version>-1_<architecture>.deb in BUILD_DIR, installing under /usr.
 deb: deps-package build
