@@ -2,28 +2,58 @@
 BUILD_DIR    ?= build/release
 TEST_DIR     ?= build/test
 SANITIZE_DIR ?= build/sanitize
+BENCH_DIR    ?= build/bench
 JOBS         ?= $(shell nproc)
 PREFIX       ?= /usr/local
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run install demo test test-sanitize fuzz build bench deps format format-check clean
+.PHONY: run install uninstall deb package-check demo test test-sanitize fuzz build bench deps \
+    deps-run deps-package format format-check clean
+
+# `make run` installs only what building and running the program needs; the tests, benchmarks,
+# fuzzing and package checks add their tools (`make deps`, which every test target runs).
+deps-run:
+	@scripts/install-deps run
+
+deps-package:
+	@scripts/install-deps package
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+# The program as it is installed: no tests and no benchmarks, so that neither their libraries nor
+# their tools are needed, and only the targets that running and installing it need.
+build: deps-run
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pevrold pevrold_man
 
 run: build
 	$(BUILD_DIR)/calc/pevrold
 
-# The program, its icon and its desktop entry under PREFIX.
+# The program (stripped), its help, desktop entry, description for software centres, icons and
+# manual page under PREFIX, within DESTDIR when set. CMake's manifest names the files without
+# DESTDIR, and every install from the build, the package's too, writes it anew: the list of what
+# this install put where is kept beside it, and `make uninstall` removes exactly those files.
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
+	sed 's|^|$(DESTDIR)|' $(BUILD_DIR)/install_manifest.txt > $(BUILD_DIR)/installed_files.txt
+
+uninstall:
+	scripts/uninstall $(BUILD_DIR)/installed_files.txt
+
+# The Debian package, pevrold_<version>-1_<architecture>.deb in BUILD_DIR, installing under /usr.
+deb: deps-package build
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# Installs and removes the program, and builds, installs and removes its package, checking each
+# step (CI runs it; it changes the machine only while it runs).
+package-check: deps
+	scripts/check-package
 
 # The control demo: every standard control in one dialog, on the desktop.
 demo: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pevrold_demo
 	$(BUILD_DIR)/platform/pevrold_demo
 
 # Builds from nothing and runs every test.
@@ -108,13 +138,16 @@ fuzz: deps
 	    $(FUZZ_DIR)/entry_field_seeds -max_total_time=$(FUZZ_TIME) -max_len=1500 -seed=1 \
 	    -print_final_stats=1
 
-bench: build
-	$(BUILD_DIR)/bench/distributions_bench --benchmark_format=json --benchmark_out=$(BUILD_DIR)/bench.json \
-	    --benchmark_out_format=json > /dev/null
-	scripts/bench-table $(BUILD_DIR)/bench.json
-	$(BUILD_DIR)/bench/decimal_bench
-	$(BUILD_DIR)/bench/display_bench
-	$(BUILD_DIR)/bench/calculator_bench
+bench: deps
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	$(BENCH_DIR)/bench/distributions_bench --benchmark_format=json \
+	    --benchmark_out=$(BENCH_DIR)/bench.json --benchmark_out_format=json > /dev/null
+	scripts/bench-table $(BENCH_DIR)/bench.json
+	$(BENCH_DIR)/bench/decimal_bench
+	$(BENCH_DIR)/bench/display_bench
+	$(BENCH_DIR)/bench/calculator_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,0 +1,35 @@
+# The Debian package of the program, built by CPack from the install rules (make deb): everything
+# under /usr, the program stripped, its dependencies on shared libraries found by dpkg-shlibdeps.
+
+set(PEVROLD_MAINTAINER "Pevrold developers <pevrold@users.noreply.github.com>"
+    CACHE STRING "The maintainer named in the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pevrold)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Pevrold developers")
+set(CPACK_PACKAGE_CONTACT ${PEVROLD_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop calculator of statistical significance")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/pevrold/pevrold)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# Directories as Debian has them, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PEVROLD_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The long description, which follows the summary above in the package's Description field.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pevrold shows the probability of a Type I error (the p-value) of a test
+statistic as it is typed, with eight decimals, for the Normal (Z),
+Student's t, chi-square and Fisher's F distributions, one- or two-tailed,
+with degrees of freedom from 1 to 999.")
+# The libraries come from dpkg-shlibdeps; the font is loaded through fontconfig, which no
+# library dependency brings.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+
+include(CPack)
