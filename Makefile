@@ -148,6 +148,7 @@ bench: deps
 	$(BENCH_DIR)/bench/decimal_bench
 	$(BENCH_DIR)/bench/display_bench
 	$(BENCH_DIR)/bench/calculator_bench
+	$(BENCH_DIR)/bench/startup_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
