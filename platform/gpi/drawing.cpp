@@ -2,6 +2,8 @@
 #include "platform/gpi/drawing.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 #include "platform/gpi/objects.h"
 #include "platform/gpi/space_view.h"
@@ -52,6 +54,9 @@ bool TakeView(HPS hps, SpaceView& view) {
     view.backColor = space->backColor;
     auto logical = space->logicalFonts.find(space->charSet);
     view.fontName = logical != space->logicalFonts.end() ? logical->second : space->fontName;
+    view.lineType = space->lineType;
+    view.linePhase = space->linePhase;
+    view.inArea = space->inArea;
     return true;
 }
 
@@ -105,11 +110,18 @@ bool DrawOn(HPS hps, const std::function<void(Canvas&, Objects&)>& draw) {
 }
 
 void SetCurrentPosition(HPS hps, POINTL point) {
+    ChangeSpace(hps, [&](PresentationSpace& space) { space.current = point; });
+}
+
+bool ChangeSpace(HPS hps, const std::function<void(PresentationSpace&)>& change) {
     Objects& objects = TheObjects();
     std::lock_guard<std::mutex> lock(objects.mutex);
-    if (PresentationSpace* space = objects.spaces.Find(hps)) {
-        space->current = point;
+    PresentationSpace* space = objects.spaces.Find(hps);
+    if (space == nullptr) {
+        return false;
     }
+    change(*space);
+    return true;
 }
 
 }  // namespace pevrold::platform::gpi
@@ -118,6 +130,91 @@ using namespace pevrold::platform;
 using namespace pevrold::platform::gpi;
 
 namespace {
+
+// A line type's dash pattern: the lowest bit first, one bit a pel.
+struct DashPattern {
+    std::uint32_t bits = ~0U;
+    int length = 1;
+};
+
+// On and off runs, in pels, from the first.
+DashPattern Runs(std::initializer_list<int> runs) {
+    DashPattern pattern{0, 0};
+    bool on = true;
+    for (const int run : runs) {
+        for (int i = 0; i < run; ++i, ++pattern.length) {
+            pattern.bits |= (on ? 1U : 0U) << pattern.length;
+        }
+        on = !on;
+    }
+    return pattern;
+}
+
+DashPattern PatternOf(LONG lineType) {
+    switch (lineType) {
+        case LINETYPE_DOT:
+            return Runs({1, 2});
+        case LINETYPE_SHORTDASH:
+            return Runs({4, 4});
+        case LINETYPE_DASHDOT:
+            return Runs({6, 2, 1, 2});
+        case LINETYPE_DOUBLEDOT:
+            return Runs({1, 1, 1, 3});
+        case LINETYPE_LONGDASH:
+            return Runs({8, 4});
+        case LINETYPE_DASHDOUBLEDOT:
+            return Runs({6, 2, 1, 2, 1, 2});
+        case LINETYPE_INVISIBLE:
+            return DashPattern{0, 1};
+        case LINETYPE_ALTERNATE:
+            return Runs({1, 1});
+        default:
+            return DashPattern{};
+    }
+}
+
+// Lines through the points from the current position: drawn in the line type, or, within an
+// area, added to its figure. The last point becomes current.
+LONG Lines(HPS hps, const POINTL* points, LONG count) {
+    SpaceView view;
+    if (points == nullptr || count < 0 || !TakeView(hps, view)) {
+        return GPI_ERROR;
+    }
+    if (count == 0) {
+        return GPI_OK;
+    }
+    const POINTL last = points[count - 1];
+    if (view.inArea) {
+        ChangeSpace(hps, [&](PresentationSpace& space) {
+            if (space.figures.empty() || space.figures.back().empty()) {
+                space.figures.emplace_back(1, space.current);
+            }
+            space.figures.back().insert(space.figures.back().end(), points, points + count);
+            space.current = last;
+        });
+        return GPI_OK;
+    }
+    const auto rgb = static_cast<ULONG>(ResolveColor(view, view.color));
+    const DashPattern pattern = PatternOf(view.lineType);
+    int phase = view.linePhase;
+    DrawOn(hps, [&](Canvas& canvas, Objects&) {
+        POINTL from = view.current;
+        for (LONG i = 0; i < count; ++i) {
+            if (pattern.bits == ~0U) {
+                canvas.Line(from, points[i], rgb);
+            } else {
+                phase =
+                    canvas.PatternedLine(from, points[i], rgb, pattern.bits, pattern.length, phase);
+            }
+            from = points[i];
+        }
+    });
+    ChangeSpace(hps, [&](PresentationSpace& space) {
+        space.current = last;
+        space.linePhase = phase;
+    });
+    return GPI_OK;
+}
 
 // Sets a colour attribute of the space after checking that the space can show it.
 BOOL SetColorAttribute(HPS hps, LONG color, bool foreground) {
@@ -227,12 +324,21 @@ LONG GpiQueryBackColor(HPS hps) {
 }
 
 BOOL GpiMove(HPS hps, PPOINTL pptlPoint) {
-    SpaceView view;
-    if (pptlPoint == nullptr || !TakeView(hps, view)) {
+    if (pptlPoint == nullptr) {
         return FALSE;
     }
-    SetCurrentPosition(hps, *pptlPoint);
-    return TRUE;
+    const POINTL to = *pptlPoint;
+    // Within an area a move closes the figure drawn so far and begins the next one there.
+    return ChangeSpace(hps,
+                       [&](PresentationSpace& space) {
+                           space.current = to;
+                           space.linePhase = 0;
+                           if (space.inArea) {
+                               space.figures.emplace_back(1, to);
+                           }
+                       })
+               ? TRUE
+               : FALSE;
 }
 
 BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
@@ -245,16 +351,71 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
 }
 
 LONG GpiLine(HPS hps, PPOINTL pptlPoint) {
+    return Lines(hps, pptlPoint, 1);
+}
+
+LONG GpiPolyLine(HPS hps, LONG lCount, PPOINTL aptlPoints) {
+    return Lines(hps, aptlPoints, lCount);
+}
+
+BOOL GpiSetLineType(HPS hps, LONG lLineType) {
+    if (lLineType < LINETYPE_DEFAULT || lLineType > LINETYPE_ALTERNATE) {
+        return FALSE;
+    }
+    return ChangeSpace(hps,
+                       [&](PresentationSpace& space) {
+                           space.lineType = lLineType;
+                           space.linePhase = 0;
+                       })
+               ? TRUE
+               : FALSE;
+}
+
+LONG GpiQueryLineType(HPS hps) {
     SpaceView view;
-    if (pptlPoint == nullptr || !TakeView(hps, view)) {
+    return TakeView(hps, view) ? view.lineType : GPI_ERROR;
+}
+
+BOOL GpiBeginArea(HPS hps, ULONG flOptions) {
+    bool begun = false;
+    ChangeSpace(hps, [&](PresentationSpace& space) {
+        if (!space.inArea) {
+            space.inArea = true;
+            space.areaOptions = flOptions;
+            space.figures.clear();
+            begun = true;
+        }
+    });
+    return begun ? TRUE : FALSE;
+}
+
+LONG GpiEndArea(HPS hps) {
+    bool open = false;
+    ULONG options = 0;
+    std::vector<std::vector<POINTL>> figures;
+    ChangeSpace(hps, [&](PresentationSpace& space) {
+        open = space.inArea;
+        options = space.areaOptions;
+        figures.swap(space.figures);
+        space.inArea = false;
+    });
+    SpaceView view;
+    if (!open || !TakeView(hps, view)) {
         return GPI_ERROR;
     }
-    const LONG rgb = ResolveColor(view, view.color);
-    const POINTL to = *pptlPoint;
+    std::erase_if(figures, [](const std::vector<POINTL>& figure) { return figure.size() < 2; });
+    const auto rgb = static_cast<ULONG>(ResolveColor(view, view.color));
     DrawOn(hps, [&](Canvas& canvas, Objects&) {
-        canvas.Line(view.current, to, static_cast<ULONG>(rgb));
+        canvas.FillPolygon(figures, (options & BA_WINDING) != 0, rgb);
     });
-    SetCurrentPosition(hps, to);
+    if (options & BA_BOUNDARY) {
+        for (std::vector<POINTL>& figure : figures) {
+            const POINTL start = figure.front();
+            figure.push_back(start);  // closed
+            SetCurrentPosition(hps, start);
+            Lines(hps, figure.data() + 1, static_cast<LONG>(figure.size() - 1));
+        }
+    }
     return GPI_OK;
 }
 

@@ -65,6 +65,25 @@ inline constexpr ULONG BBO_OR = 0;
 inline constexpr ULONG BBO_AND = 1;
 inline constexpr ULONG BBO_IGNORE = 2;
 
+// GpiSetLineType: the dash patterns of one-pel lines.
+inline constexpr LONG LINETYPE_DEFAULT = 0;  // solid
+inline constexpr LONG LINETYPE_DOT = 1;
+inline constexpr LONG LINETYPE_SHORTDASH = 2;
+inline constexpr LONG LINETYPE_DASHDOT = 3;
+inline constexpr LONG LINETYPE_DOUBLEDOT = 4;
+inline constexpr LONG LINETYPE_LONGDASH = 5;
+inline constexpr LONG LINETYPE_DASHDOUBLEDOT = 6;
+inline constexpr LONG LINETYPE_SOLID = 7;
+inline constexpr LONG LINETYPE_INVISIBLE = 8;
+inline constexpr LONG LINETYPE_ALTERNATE = 9;
+
+// GpiBeginArea: whether the figures' outlines are drawn too, and the rule that says which pels
+// are inside where figures overlap or cross themselves.
+inline constexpr ULONG BA_NOBOUNDARY = 0x0000;
+inline constexpr ULONG BA_BOUNDARY = 0x0002;
+inline constexpr ULONG BA_ALTERNATE = 0x0000;
+inline constexpr ULONG BA_WINDING = 0x0004;
+
 // Logical fonts.
 struct FATTRS;
 
@@ -74,8 +93,20 @@ BOOL GpiSetBackColor(HPS hps, LONG lColor);
 LONG GpiQueryBackColor(HPS hps);
 BOOL GpiMove(HPS hps, PPOINTL pptlPoint);
 BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint);
-// A line from the current position to the point, both ends included; the point becomes current.
+// A line from the current position to the point, both ends included, in the space's line type;
+// the point becomes current. Within an area the line is a side of the area's figure instead.
 LONG GpiLine(HPS hps, PPOINTL pptlPoint);
+// Lines from the current position through each point in turn, the dash pattern carried from one
+// to the next; the last point becomes current.
+LONG GpiPolyLine(HPS hps, LONG lCount, PPOINTL aptlPoints);
+BOOL GpiSetLineType(HPS hps, LONG lLineType);
+LONG GpiQueryLineType(HPS hps);
+// An area: the lines drawn until GpiEndArea (GpiLine, GpiPolyLine) are the sides of figures,
+// each begun by GpiMove (or at the current position) and closed back to its start; GpiEndArea
+// fills their inside in the current colour (BA_ALTERNATE: the even-odd rule, BA_WINDING: the
+// non-zero rule) and, with BA_BOUNDARY, draws their outlines in the line type. Areas do not nest.
+BOOL GpiBeginArea(HPS hps, ULONG flOptions);
+LONG GpiEndArea(HPS hps);
 // A box with corners at the current position and the point (both included), outlined in the
 // foreground colour, filled, or both. Rounding is not drawn.
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG lHRound, LONG lVRound);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,107 @@ TEST_F(DrawingTest, PrimitivesSetTheirPels) {
     EXPECT_EQ(Pel(top, 40, 20), 0xFFFFFFu);
     EXPECT_EQ(Pel(top, 30, 15), 0xFFFFFFu);
     EXPECT_EQ(current.x, 40);
+}
+
+// Areas: the figures drawn between GpiBeginArea and GpiEndArea are filled, by the even-odd or
+// the winding rule, with or without their outlines; nothing is drawn before the end.
+TEST_F(DrawingTest, AreasFillTheirFiguresByTheRuleAsked) {
+    const HWND top = Solid(HWND_DESKTOP, 0x000000, 0, 0, 64, 64);
+    Settle();
+    // Two squares, one inside the other, both drawn the same way round: the inner one is a hole
+    // by the even-odd rule and filled by the winding rule.
+    auto squares = [&](ULONG options, ULONG rgb) {
+        const ULONG before = Pel(top, 5, 5);
+        const HPS hps = WinGetPS(top);
+        GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+        GpiSetColor(hps, rgb);
+        EXPECT_TRUE(GpiBeginArea(hps, options));
+        EXPECT_FALSE(GpiBeginArea(hps, options)) << "areas do not nest";
+        POINTL outer[] = {{2, 2}, {30, 2}, {30, 30}, {2, 30}};
+        POINTL inner[] = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+        GpiMove(hps, &outer[0]);
+        EXPECT_EQ(GpiPolyLine(hps, 3, outer + 1), GPI_OK);
+        GpiMove(hps, &inner[0]);
+        for (POINTL& p : std::span(inner).subspan(1)) {
+            GpiLine(hps, &p);
+        }
+        EXPECT_EQ(Pel(top, 5, 5), before) << "nothing is drawn before the area ends";
+        EXPECT_EQ(GpiEndArea(hps), GPI_OK);
+        EXPECT_EQ(GpiEndArea(hps), GPI_ERROR) << "no area is open";
+        WinReleasePS(hps);
+    };
+    squares(BA_ALTERNATE | BA_NOBOUNDARY, 0xFF0000);
+    EXPECT_EQ(Pel(top, 5, 5), 0xFF0000u);
+    EXPECT_EQ(Pel(top, 15, 15), 0x000000u);  // the hole
+    EXPECT_EQ(Pel(top, 40, 40), 0x000000u);
+    // A pel on the left or bottom edge is inside, one on the right or top edge is not.
+    EXPECT_EQ(Pel(top, 2, 2), 0xFF0000u);
+    EXPECT_EQ(Pel(top, 30, 15), 0x000000u);
+    EXPECT_EQ(Pel(top, 15, 30), 0x000000u);
+    squares(BA_WINDING | BA_BOUNDARY, 0x00FF00);
+    EXPECT_EQ(Pel(top, 15, 15), 0x00FF00u);
+    EXPECT_EQ(Pel(top, 30, 15), 0x00FF00u);  // the outline
+    EXPECT_EQ(Pel(top, 15, 30), 0x00FF00u);
+
+    // A triangle begun at the current position: the pels under its slope and none above.
+    const HPS hps = WinGetPS(top);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiSetColor(hps, 0x0000FF);
+    POINTL start{34, 34};
+    GpiMove(hps, &start);
+    GpiBeginArea(hps, BA_NOBOUNDARY);
+    POINTL sides[] = {{62, 34}, {62, 62}};
+    GpiPolyLine(hps, 2, sides);
+    GpiEndArea(hps);
+    WinReleasePS(hps);
+    EXPECT_EQ(Pel(top, 60, 36), 0x0000FFu);
+    EXPECT_EQ(Pel(top, 36, 60), 0x000000u);
+    EXPECT_EQ(Pel(top, 50, 45), 0x0000FFu);
+    EXPECT_EQ(Pel(top, 45, 50), 0x000000u);
+}
+
+// Line types: a dotted line draws every third pel, an invisible one none, and a polyline carries
+// the pattern on from one line to the next.
+TEST_F(DrawingTest, LineTypesDashLinesAndPolyLinesCarryThePattern) {
+    const HWND top = Solid(HWND_DESKTOP, 0x000000, 0, 0, 64, 64);
+    Settle();
+    const HPS hps = WinGetPS(top);
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiSetColor(hps, 0xFFFFFF);
+    EXPECT_EQ(GpiQueryLineType(hps), LINETYPE_DEFAULT);
+    EXPECT_FALSE(GpiSetLineType(hps, 42));
+    EXPECT_TRUE(GpiSetLineType(hps, LINETYPE_DOT));
+    EXPECT_EQ(GpiQueryLineType(hps), LINETYPE_DOT);
+    POINTL from{0, 10};
+    POINTL to{29, 10};
+    GpiMove(hps, &from);
+    GpiLine(hps, &to);
+    // Two lines of a polyline, the second starting where the first ends: the pattern goes on.
+    POINTL start{0, 20};
+    POINTL corner[] = {{4, 20}, {4, 30}};
+    GpiMove(hps, &start);
+    GpiPolyLine(hps, 2, corner);
+    POINTL current{};
+    GpiQueryCurrentPosition(hps, &current);
+    EXPECT_EQ(current.y, 30);
+    GpiSetLineType(hps, LINETYPE_INVISIBLE);
+    POINTL hidden[] = {{0, 40}, {60, 40}};
+    GpiMove(hps, &hidden[0]);
+    GpiLine(hps, &hidden[1]);
+    WinReleasePS(hps);
+    std::string dots;
+    for (LONG x = 0; x < 9; ++x) {
+        dots += Pel(top, x, 10) == 0xFFFFFFu ? '*' : '.';
+    }
+    EXPECT_EQ(dots, "*..*..*..");
+    // Pels 0..4 along the first line, then 4 (again, the corner) to 4,30 up the second: the
+    // pattern's sixth pel is the corner's second drawing, its seventh 4,21.
+    EXPECT_EQ(Pel(top, 3, 20), 0xFFFFFFu);
+    EXPECT_EQ(Pel(top, 4, 21), 0xFFFFFFu);
+    EXPECT_EQ(Pel(top, 4, 22), 0x000000u);
+    for (LONG x = 0; x <= 60; ++x) {
+        ASSERT_EQ(Pel(top, x, 40), 0x000000u) << x;
+    }
 }
 
 TEST_F(DrawingTest, MonochromeBitmapsTakeTheColoursGivenAndBlitsCombine) {

@@ -54,6 +54,12 @@ struct PresentationSpace {
     std::string fontName;  // a presentation-parameter font name; empty: the default
     std::map<LONG, std::string> logicalFonts;  // GpiCreateLogFont, by local identifier
     LONG charSet = 0;                          // the selected one; 0: fontName
+    LONG lineType = 0;                         // LINETYPE_*
+    int linePhase = 0;  // where the dash pattern goes on; a move starts it again
+    // Between GpiBeginArea and GpiEndArea: the figures drawn meanwhile, filled at the end.
+    bool inArea = false;
+    ULONG areaOptions = 0;
+    std::vector<std::vector<POINTL>> figures;
 };
 
 struct Pointer {

@@ -2,7 +2,10 @@
 #include "platform/gpi/raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <utility>
 
 namespace pevrold::platform::gpi {
 
@@ -191,6 +194,98 @@ void Canvas::Line(POINTL from, POINTL to, ULONG rgb) {
         if (twice <= dx) {
             error += dx;
             y += sy;
+        }
+    }
+}
+
+int Canvas::PatternedLine(POINTL from, POINTL to, ULONG rgb, std::uint32_t pattern, int length,
+                          int phase) {
+    length = std::clamp(length, 1, 32);
+    phase = ((phase % length) + length) % length;
+    // Bresenham, over every pel of the longer axis.
+    LONG x = from.x;
+    LONG y = from.y;
+    const LONG dx = std::abs(to.x - from.x);
+    const LONG dy = -std::abs(to.y - from.y);
+    const LONG sx = from.x < to.x ? 1 : -1;
+    const LONG sy = from.y < to.y ? 1 : -1;
+    long error = static_cast<long>(dx) + dy;
+    for (;;) {
+        if ((pattern >> phase) & 1U) {
+            Point(x, y, rgb);
+        }
+        phase = (phase + 1) % length;
+        if (x == to.x && y == to.y) {
+            return phase;
+        }
+        const long twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
+}
+
+void Canvas::FillPolygon(const std::vector<std::vector<POINTL>>& figures, bool winding, ULONG rgb) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int direction;  // +1 upwards, -1 downwards
+    };
+    std::vector<Edge> edges;
+    LONG bottom = std::numeric_limits<LONG>::max();
+    LONG top = std::numeric_limits<LONG>::min();
+    for (const std::vector<POINTL>& figure : figures) {
+        for (std::size_t i = 0; i < figure.size(); ++i) {
+            const POINTL a = figure[i];
+            const POINTL b = figure[(i + 1) % figure.size()];
+            bottom = std::min({bottom, a.y, b.y});
+            top = std::max({top, a.y, b.y});
+            if (a.y == b.y) {
+                continue;  // a horizontal edge crosses no row's centre line
+            }
+            edges.push_back(Edge{static_cast<double>(a.x), static_cast<double>(a.y),
+                                 static_cast<double>(b.x), static_cast<double>(b.y),
+                                 a.y < b.y ? 1 : -1});
+        }
+    }
+    if (edges.empty()) {
+        return;
+    }
+    // Only the rows the clip can show are scanned.
+    const RECTL clip = ClipBounds();
+    bottom = std::max(bottom, clip.yBottom);
+    top = std::min(top, clip.yTop - 1);
+    std::vector<std::pair<double, int>> crossings;
+    for (LONG y = bottom; y <= top; ++y) {
+        // Pels and points share their coordinates: a row's centre line is y itself, and a pel
+        // x lies inside where x is within a span.
+        crossings.clear();
+        const double row = static_cast<double>(y);
+        for (const Edge& e : edges) {
+            const double low = std::min(e.y0, e.y1);
+            const double high = std::max(e.y0, e.y1);
+            if (row >= low && row < high) {
+                const double x = e.x0 + (row - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+                crossings.emplace_back(x, e.direction);
+            }
+        }
+        std::sort(crossings.begin(), crossings.end());
+        int inside = 0;
+        for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+            inside += winding ? crossings[i].second : 1;
+            const bool filled = winding ? inside != 0 : inside % 2 == 1;
+            if (!filled) {
+                continue;
+            }
+            const auto left = static_cast<LONG>(std::ceil(crossings[i].first));
+            const auto right = static_cast<LONG>(std::ceil(crossings[i + 1].first));
+            if (left < right) {
+                FillRect(RECTL{left, y, right, y + 1}, rgb);
+            }
         }
     }
 }

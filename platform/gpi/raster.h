@@ -80,6 +80,16 @@ class Canvas {
     void FillRect(RECTL r, ULONG rgb);
     // A one-pel line including both ends.
     void Line(POINTL from, POINTL to, ULONG rgb);
+    // A one-pel line through a dash pattern: bit i of the pattern's length bits (the lowest
+    // first) says whether the i-th pel along the line is drawn. phase is the bit the line starts
+    // at; the one after its last pel is returned, so that connected lines carry the pattern on.
+    int PatternedLine(POINTL from, POINTL to, ULONG rgb, std::uint32_t pattern, int length,
+                      int phase);
+    // Fills the inside of closed figures (each closed from its last point back to its first):
+    // the pels whose centres lie inside, by the even-odd rule, or with winding by the non-zero
+    // winding rule. A pel on a figure's left or bottom edge is inside, one on its right or top
+    // edge is not, so that figures sharing an edge never fill a pel twice.
+    void FillPolygon(const std::vector<std::vector<POINTL>>& figures, bool winding, ULONG rgb);
     void Point(LONG x, LONG y, ULONG rgb);
     // Blends rgb in by an 8-bit coverage mask of width x height rows, the first row at the top,
     // its top left pel at (left, top) in PM coordinates (so the rows go downwards from top).

@@ -23,6 +23,9 @@ struct SpaceView {
     LONG color = CLR_DEFAULT;
     LONG backColor = CLR_BACKGROUND;
     std::string fontName;
+    LONG lineType = 0;
+    int linePhase = 0;
+    bool inArea = false;
 };
 
 // False when hps is no space.
@@ -36,6 +39,8 @@ LONG ResolveColor(const SpaceView& view, LONG color);
 bool DrawOn(HPS hps, const std::function<void(Canvas&, Objects&)>& draw);
 // Moves the space's current position.
 void SetCurrentPosition(HPS hps, POINTL point);
+// Runs change on the space itself under the graphics lock; false when hps is no space.
+bool ChangeSpace(HPS hps, const std::function<void(PresentationSpace&)>& change);
 
 // A bitmap seen as pixels, for canvases on memory spaces and for reading sources.
 class BitmapTarget final : public PixelTarget {
