@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/calculator_model.h"
+#include "calc/distribution_window.h"
 #include "calc/main_window.h"
 #include "calc/program.h"
 #include "decimal/decimal.h"
@@ -684,6 +685,124 @@ TEST_F(Calculator, AtTwiceTheScaleBothWindowsShowOnTheScreen) {
     EXPECT_GE(about.y, main.y);
     EXPECT_LE(about.y + about.cy, main.y + main.cy);
     EXPECT_NEAR(about.x + about.cx / 2, main.x + main.cx / 2, main.cx / 10);
+}
+
+// The distribution window's texts, or "" while it is closed.
+std::string DistributionTexts() {
+    const HWND frame = DistributionFrame();
+    if (frame == 0) {
+        return "";
+    }
+    char text[2048] = {};
+    WinQueryWindowText(WinWindowFromID(WinWindowFromID(frame, FID_CLIENT), kIdDistributionText),
+                       sizeof text, text);
+    return text;
+}
+
+// Opened from the system menu and with F2, the distribution window follows every change of the
+// main window in the same keystroke; closed, it leaves the calculator as it was, and it opens
+// again.
+TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalculatorAsItWas) {
+    auto expect = [this](const std::vector<std::string>& parts) {
+        display_.Do([parts] {
+            const std::string texts = DistributionTexts();
+            for (const std::string& part : parts) {
+                EXPECT_NE(texts.find(part), std::string::npos) << part << " in:\n" << texts;
+            }
+        });
+    };
+    std::string before;
+    TypeInto(kIdValue, "2.5");
+    display_.Do([&before] {
+        EXPECT_EQ(DistributionFrame(), 0u);
+        before = Text(kIdResult);
+    });
+    // The system menu's new item, by its mnemonic.
+    display_.Key(VK_SPACE, KC_ALT);
+    display_.Type("d");
+    expect({"Normal (Z)", "Statistic as read: 2.5", "Exact p (upper tail): p = 0.00621",
+            "eight decimals: 0.00620967", "alpha = 0.05    1.6449          1.9600"});
+    display_.Do([] {
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame());
+        EXPECT_EQ(WinQueryWindow(DistributionFrame(), QW_OWNER), MainWindow().hwnd);
+    });
+    // Closed with Alt+F4: the calculator is as it was, and has the keyboard again.
+    display_.Key(VK_F4, KC_ALT);
+    display_.Do([&before] {
+        EXPECT_EQ(DistributionFrame(), 0u);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+        EXPECT_EQ(Text(kIdResult), before);
+        EXPECT_EQ(Text(kIdValue), "2.5");
+        EXPECT_EQ(TheCalculatorState().sKind, KindNormal);
+    });
+    // F2 from the value field opens it again; each keystroke in the main window shows in it.
+    ClickOn(kIdValue);
+    display_.Key(VK_F2);
+    display_.Do([] { EXPECT_NE(DistributionFrame(), 0u); });
+    ClickOn(kIdValue);
+    display_.Key(VK_END);
+    display_.Type("1");
+    expect({"Statistic as read: 2.51", "eight decimals: 0.00603656"});
+    display_.Type("e");  // "2.51e" reads as 2.51 still
+    expect({"Statistic as read: 2.51"});
+    display_.Key(VK_BACKSPACE);
+    display_.Key(VK_BACKSPACE);
+    expect({"Statistic as read: 2.5", "p = 0.00621"});
+    ClickOn(kIdTwoTailed);
+    expect({"Exact p (both tails): p = 0.0124", "eight decimals: 0.01241933"});
+    ClickOn(kIdStudentT);
+    expect({"Student's t with 1 degree of freedom", "both tails"});
+    TypeInto(kIdNumerator, "30");
+    expect({"Student's t with 30 degrees of freedom", "alpha = 0.05    1.6973          2.0423"});
+    ClickOn(kIdChiSquare);
+    expect({"Chi Square with 30 degrees of freedom", "upper tail", "upper tail"});
+    TypeInto(kIdValue, "-3");
+    expect({"outside the range of the distribution", "\" *ERROR* \""});
+    ClickOn(kIdFisherF);
+    TypeInto(kIdValue, "1e-300");
+    expect({"Fisher's F with 30 and 1 degrees of freedom", "Statistic as read: 1e-300"});
+    Close();  // the main window: the distribution window goes with it
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(DistributionFrame(), 0u);
+}
+
+// The distribution window opened with F2 for four questions of the main window, and closed again
+// after each: a normal two-tailed one, Student's t far in the tail, chi-square and F; at 1x and
+// at 2x, where it cannot help covering part of the main window on this screen.
+TEST_F(Calculator, TheDistributionWindowLooksAsItsGoldenImages) {
+    for (const double scale : {1.0, 2.0}) {
+        wm::ApplyDisplayScale(scale);
+        const std::string suffix = scale == 1.0 ? "" : "_scale_200";
+        auto capture = [this, suffix](const std::string& name) {
+            display_.Key(VK_F2);
+            display_.Do([this, name, suffix] {
+                ASSERT_NE(DistributionFrame(), 0u);
+                pevrold::platform::testing::ExpectMatchesGolden(
+                    PEVROLD_GOLDEN_DIR, name + suffix, display_.Capture(DistributionFrame()));
+            });
+            display_.Key(VK_F4, KC_ALT);  // closes the distribution window, which is active
+            display_.Do([] { EXPECT_EQ(DistributionFrame(), 0u); });
+        };
+        TypeInto(kIdValue, "1.96");
+        ClickOn(kIdTwoTailed);
+        capture("distribution_normal_two_tailed");
+        ClickOn(kIdStudentT);
+        TypeInto(kIdNumerator, "12");
+        TypeInto(kIdValue, "9.5");
+        capture("distribution_student_t_far_tail");
+        ClickOn(kIdChiSquare);
+        TypeInto(kIdNumerator, "4");
+        TypeInto(kIdValue, "7.8");
+        capture("distribution_chi_square");
+        ClickOn(kIdFisherF);
+        TypeInto(kIdNumerator, "3");
+        TypeInto(kIdDenominator, "20");
+        TypeInto(kIdValue, "2.5");
+        capture("distribution_fisher_f");
+        Close();
+        EXPECT_EQ(RunProgram(), 0);
+    }
+    wm::ApplyDisplayScale(1.0);
 }
 
 // The two roads of a typed number through the running program, with each allocation of strings,

@@ -2,6 +2,7 @@
 #include "calc/main_window.h"
 
 #include "calc/about_box.h"
+#include "calc/distribution_window.h"
 #include "decimal/decimal.h"
 #include "gui/app/application.h"
 #include "gui/app/framework.h"
@@ -38,10 +39,9 @@ CalculatorState& TheCalculatorState() {
     return state;
 }
 
-void UpdateResult() {
+DistributionQuestion CurrentQuestion() {
     const CalculatorState& state = TheCalculatorState();
     const DistributionRules rules = RulesOf(state.sKind);
-    GuiControl result;
     GuiControl checkbox;
     if (!(state.dValue < 0.0 && rules.negativeIsError)) {
         BindChild(&MainWindow(), &checkbox, kIdTwoTailed, "Checkbox");
@@ -50,13 +50,22 @@ void UpdateResult() {
     if (rules.twoTailable && checkbox.hwnd != 0) {
         twoTailed = (checkbox.GetProperty(GUIP_VALUE) & 0xFFFF) != 0;
     }
+    DestroyRecord(&checkbox, 0);
+    return DistributionQuestion{state.sKind, state.dValue, state.sDofNumerator,
+                                state.sDofDenominator, twoTailed};
+}
+
+void UpdateResult() {
+    const DistributionQuestion question = CurrentQuestion();
     // At most kResultTextLength characters: the model cuts the text to the field.
-    const std::string text = ComputeTypeIError(state.sKind, state.dValue, state.sDofNumerator,
-                                               state.sDofDenominator, twoTailed);
+    const std::string text = ComputeTypeIError(question.kind, question.value, question.dofNumerator,
+                                               question.dofDenominator, question.twoTailed);
+    GuiControl result;
     BindChild(&MainWindow(), &result, kIdResult, "Entry Field");
     result.SetText(GUIP_TEXT, GuiString(text.c_str()));
-    DestroyRecord(&checkbox, 0);
     DestroyRecord(&result, 0);
+    // The distribution window follows in the same keystroke.
+    FollowQuestion(question);
 }
 
 void OnDistributionClicked(short kind) {
@@ -212,6 +221,10 @@ MRESULT OnCommand(MPARAM mp1) {
             break;
         case kIdAbout:
             ShowAboutBox();
+            break;
+        case kIdDistributionWindow:
+            FollowQuestion(CurrentQuestion());
+            ShowDistributionWindow();
             break;
         case kIdExit:
             Quit(0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calc/calculator_model.h"
+#include "calc/distribution_view.h"
 #include "calc/resources.h"
 #include "calc/window_records.h"
 #include "platform/pm.h"
@@ -15,6 +16,8 @@ CalculatorState& TheCalculatorState();
 
 MRESULT MainWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The question the main window asks now: the state and the "two-tailed" mark.
+DistributionQuestion CurrentQuestion();
 void UpdateResult();
 void OnDistributionClicked(short kind);
 void OnDofSpin(USHORT command);

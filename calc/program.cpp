@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "calc/distribution_window.h"
 #include "calc/main_window.h"
 #include "calc/resources.h"
 #include "calc/window_records.h"
@@ -18,6 +19,7 @@ void RegisterWindowClasses() {
     RegisterGuiEntryField(hab);
     RegisterGuiStatic(hab);
     WinRegisterClass(hab, "frPevroldWin", MainWindowProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
+    RegisterDistributionClasses(hab);
 }
 
 int PevroldMain(int argc, char** argv) {
@@ -41,8 +43,10 @@ int PevroldMain(int argc, char** argv) {
         entry.fbJump = SWL_JUMPABLE;
         WinAddSwitchEntry(&entry);
         application.hwndMain = MainWindow().hwnd;
+        AddDistributionCommands(MainWindow().hwnd);
         StartHelp();
         Run(&MainWindow());
+        CloseDistributionWindow();
         Destroy(&MainWindow());
         EndHelp();
     }

@@ -79,4 +79,21 @@ double CriticalValue(Distribution distribution, double alpha, uint32_t m, uint32
     return kNaN;
 }
 
+double Density(Distribution distribution, double x, uint32_t m, uint32_t n) {
+    if (!DegreesOfFreedomUsable(distribution, m, n) || std::isnan(x)) {
+        return kNaN;
+    }
+    switch (distribution) {
+        case Distribution::Normal:
+            return dnorm(x, 0.0, 1.0, kPlain);
+        case Distribution::StudentT:
+            return dt(x, m, kPlain);
+        case Distribution::ChiSquare:
+            return dchisq(x, m, kPlain);
+        case Distribution::FisherF:
+            return df(x, m, n, kPlain);
+    }
+    return kNaN;
+}
+
 }  // namespace pevrold::stats

@@ -27,4 +27,8 @@ double ExactTypeIError(Distribution distribution, double x, uint32_t m, uint32_t
 double CriticalValue(Distribution distribution, double alpha, uint32_t m, uint32_t n,
                      bool twoTailed);
 
+// The density of the distribution at x (0 outside its range; infinite where it is, as chi-square
+// with one degree of freedom at 0). NaN for a zero degree of freedom that is used.
+double Density(Distribution distribution, double x, uint32_t m, uint32_t n);
+
 }  // namespace pevrold::stats

@@ -108,7 +108,8 @@ bool IsCloseKey(MPARAM mp1, MPARAM mp2) {
            SHORT2FROMMP(mp2) == VK_F4;
 }
 
-constexpr USHORT kSysMenuItem = 0x800A;
+// The system menu's one item has the id programs ask for it by, as on the old system.
+constexpr USHORT kSysMenuItem = SC_SYSMENU;
 
 MenuItemTemplate SystemCommand(const char* text, USHORT command) {
     return MenuItemTemplate{.text = text, .id = command, .style = MIS_TEXT | MIS_SYSCOMMAND};

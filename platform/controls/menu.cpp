@@ -207,7 +207,28 @@ MRESULT RemoveItem(HWND hwnd, MenuState& s, USHORT id, bool submenus) {
     return MRFROMSHORT(static_cast<USHORT>(s.items.size()));
 }
 
-MRESULT QueryItem(MenuState& s, USHORT id, bool submenus, MPARAM mp2) {
+// The window of an item's submenu, made when first asked for (see MenuState::holder).
+HWND SubmenuWindow(HWND hwnd, MenuState& s, const MenuEntry& entry) {
+    if (!(entry.style & MIS_SUBMENU)) {
+        return 0;
+    }
+    if (const auto it = s.submenuWindows.find(entry.id); it != s.submenuWindows.end()) {
+        return it->second;
+    }
+    const HWND window = WinCreateWindow(HWND_OBJECT, WC_MENU, "", 0, 0, 0, 0, 0, hwnd, HWND_TOP,
+                                        entry.id, nullptr, nullptr);
+    if (MenuState* own = ControlStateOf<MenuState>(window)) {
+        own->holder = hwnd;
+        own->holderItem = entry.id;
+        own->popup = true;
+        s.submenuWindows[entry.id] = window;
+        return window;
+    }
+    WinDestroyWindow(window);
+    return 0;
+}
+
+MRESULT QueryItem(HWND hwnd, MenuState& s, USHORT id, bool submenus, MPARAM mp2) {
     auto* item = static_cast<MENUITEM*>(PVOIDFROMMP(mp2));
     std::vector<MenuEntry>* list = nullptr;
     SHORT position = 0;
@@ -215,6 +236,9 @@ MRESULT QueryItem(MenuState& s, USHORT id, bool submenus, MPARAM mp2) {
         return Bool(false);
     }
     FillItem((*list)[static_cast<std::size_t>(position)], position, *item);
+    if (list == &s.items) {
+        item->hwndSubMenu = SubmenuWindow(hwnd, s, (*list)[static_cast<std::size_t>(position)]);
+    }
     s.lastList = list;
     s.lastPosition = position;
     return Bool(true);
@@ -315,8 +339,14 @@ MRESULT MatchMnemonic(const MenuState& s, USHORT ch) {
 }
 
 void Destroy(HWND hwnd, MenuState* s) {
-    EndMenuMode(hwnd, false);
+    if (s->holder == 0) {
+        EndMenuMode(hwnd, false);
+    }
+    const std::map<USHORT, HWND> windows = s->submenuWindows;
     delete s;
+    for (const auto& [id, window] : windows) {
+        WinDestroyWindow(window);
+    }
     WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
 }
 
@@ -333,7 +363,7 @@ bool ItemMessage(HWND hwnd, MenuState& s, ULONG msg, MPARAM mp1, MPARAM mp2, MRE
             reply = RemoveItem(hwnd, s, id, submenus);
             return true;
         case MM_QUERYITEM:
-            reply = QueryItem(s, id, submenus, mp2);
+            reply = QueryItem(hwnd, s, id, submenus, mp2);
             return true;
         case MM_SETITEM:
             reply = SetItem(hwnd, s, submenus, mp2);
@@ -433,6 +463,23 @@ std::vector<RECTL> MenuItemRects(HWND hwnd, const MenuState& s) {
     return rects;
 }
 
+// A submenu's window answers item messages for the submenu it stands for: the items are lent to
+// it for the length of the message.
+bool HolderItemMessage(HWND hwnd, MenuState& s, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT& reply) {
+    MenuState* holder = ControlStateOf<MenuState>(s.holder);
+    MenuEntry* entry = holder != nullptr ? Find(*holder, s.holderItem, true) : nullptr;
+    if (entry == nullptr) {
+        reply = msg == MM_INSERTITEM ? MRFROMSHORT(static_cast<USHORT>(MIT_ERROR)) : Bool(false);
+        return msg >= MM_INSERTITEM && msg <= MM_QUERYITEMTEXT;
+    }
+    std::swap(s.items, entry->submenu);
+    const bool handled = ItemMessage(hwnd, s, msg, mp1, mp2, reply);
+    std::swap(s.items, entry->submenu);
+    s.lastList = nullptr;
+    entry->style = entry->submenu.empty() ? entry->style : (entry->style | MIS_SUBMENU);
+    return handled;
+}
+
 MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     MenuState* s = ControlStateOf<MenuState>(hwnd);
     if (msg == WM_CREATE) {
@@ -443,7 +490,8 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     MRESULT reply = nullptr;
-    if (ItemMessage(hwnd, *s, msg, mp1, mp2, reply)) {
+    if (s->holder != 0 ? HolderItemMessage(hwnd, *s, msg, mp1, mp2, reply)
+                       : ItemMessage(hwnd, *s, msg, mp1, mp2, reply)) {
         return reply;
     }
     switch (msg) {

@@ -11,6 +11,7 @@
 // when a popup closes and when the bar leaves menu mode.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct MenuState {
     bool openedDirectly = false;  // its first popup was opened at once (Alt+Space, a click)
     HWND focusBefore = 0;         // the focus to give back when the mode ends
     std::vector<HWND> popups;     // open popups, the first opened first
+    // A submenu's own window, as MM_QUERYITEM gives it in hwndSubMenu: it holds no items of its
+    // own but answers for those of item holderItem of the menu holder, so that a program may
+    // change a submenu (the system menu's, say) by messages to it.
+    HWND holder = 0;
+    USHORT holderItem = 0;
+    std::map<USHORT, HWND> submenuWindows;  // made for this menu's items, destroyed with it
 };
 
 // The system menu and the min/max buttons show their items as square buttons.

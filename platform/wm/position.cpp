@@ -108,6 +108,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if ((changed[1].fl & SWP_SHOW) != 0 && (changed[0].fl & SWP_HIDE) != 0) {
         MoveFocusFrom(hwnd);
     }
+    // A top-level window asked to be activated becomes the active window, when it can take
+    // input: shown and enabled.
+    if ((fl & SWP_ACTIVATE) != 0 &&
+        WinQueryWindow(hwnd, QW_PARENT) == WinQueryDesktopWindow(0, 0) &&
+        WinIsWindowVisible(hwnd) && WinIsWindowEnabled(hwnd) &&
+        WinQueryActiveWindow(HWND_DESKTOP) != hwnd) {
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+    }
     return TRUE;
 }
 
