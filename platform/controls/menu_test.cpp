@@ -396,6 +396,42 @@ TEST_F(MenuKeyboard, TheOwnerHearsEveryStep) {
     EXPECT_TRUE(WinQueryWindowULong(frame_, QWL_STYLE) & WS_MINIMIZED);
 }
 
+// A program adds an item to the system menu as on the old system: through the submenu's own
+// window, which MM_QUERYITEM gives; chosen by its mnemonic, it commands the client, and the
+// submenu's window goes with the frame.
+TEST_F(MenuKeyboard, ProgramsAddItemsToTheSystemMenuThroughItsSubmenuWindow) {
+    Open(false);
+    MENUITEM item{};
+    ASSERT_TRUE(WinSendMsg(sysMenu_, MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE), &item));
+    const HWND submenu = item.hwndSubMenu;
+    ASSERT_NE(submenu, 0u);
+    // Asked again, the same window.
+    MENUITEM again{};
+    WinSendMsg(sysMenu_, MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE), &again);
+    EXPECT_EQ(again.hwndSubMenu, submenu);
+    const auto count = [&] {
+        return SHORT1FROMMR(WinSendMsg(submenu, MM_QUERYITEMCOUNT, nullptr, nullptr));
+    };
+    EXPECT_EQ(count(), 5);
+    MENUITEM separator{MIT_END, MIS_SEPARATOR, 0, 0, 0, 0};
+    WinSendMsg(submenu, MM_INSERTITEM, &separator, nullptr);
+    MENUITEM extra{MIT_END, MIS_TEXT, 0, 77, 0, 0};
+    char text[] = "~Extra...";
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(submenu, MM_INSERTITEM, &extra, text)), 6);
+    EXPECT_EQ(count(), 7);
+    // The system menu finds it among its submenu's items.
+    MENUITEM found{};
+    EXPECT_TRUE(WinSendMsg(sysMenu_, MM_QUERYITEM, MPFROM2SHORT(77, TRUE), &found));
+    EXPECT_EQ(found.iPosition, 6);
+    display_.Key(VK_SPACE, KC_ALT);
+    display_.Type("e");
+    Run();
+    EXPECT_EQ(Commands(WM_COMMAND), std::vector<ULONG>{77});
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field_);
+    WinDestroyWindow(frame_);
+    EXPECT_FALSE(WinIsWindow(0, submenu));
+}
+
 // A click opens the system menu in menu mode: the keyboard works in it, and a click outside
 // closes it with the focus back where it was.
 TEST_F(MenuKeyboard, AMenuOpenedByAClickTakesKeysAndClosesOnAClickOutside) {

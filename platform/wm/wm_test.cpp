@@ -310,6 +310,42 @@ TEST_F(WindowManager, ActivationMayMoveTheFocusOn) {
     EXPECT_EQ(gLog.Only({WM_ACTIVATE}).size(), 1u);
 }
 
+// SWP_ACTIVATE makes a shown, enabled top-level window the active one; a hidden or disabled one,
+// or a child, is not activated by it.
+TEST_F(WindowManager, SwpActivateActivatesAShownEnabledTopLevelWindow) {
+    const HWND first = Create(HWND_DESKTOP);
+    const HWND second = Create(HWND_DESKTOP);
+    const HWND child = Create(second);
+    WinShowWindow(first, TRUE);
+    WinShowWindow(second, TRUE);
+    WinSetActiveWindow(HWND_DESKTOP, first);
+    const struct {
+        const char* what;
+        HWND hwnd;
+        ULONG fl;
+        std::function<void()> before;
+        HWND active;
+    } cases[] = {
+        {"a child", child, SWP_ACTIVATE, [] {}, first},
+        {"disabled", second, SWP_ACTIVATE, [&] { WinEnableWindow(second, FALSE); }, first},
+        {"hidden", second, SWP_ACTIVATE,
+         [&] {
+             WinEnableWindow(second, TRUE);
+             WinShowWindow(second, FALSE);
+         },
+         first},
+        {"shown with it", second, SWP_ACTIVATE | SWP_SHOW, [] {}, second},
+        {"without it", first, SWP_ZORDER, [] {}, second},
+        {"the other", first, SWP_ACTIVATE | SWP_ZORDER, [] {}, first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        EXPECT_TRUE(WinSetWindowPos(c.hwnd, HWND_TOP, 0, 0, 0, 0, c.fl));
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), c.active);
+    }
+}
+
 TEST_F(WindowManager, PresentationParametersInherit) {
     const HWND parent = Create(HWND_DESKTOP);
     const HWND inheriting = Create(parent);
