@@ -766,6 +766,59 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
     EXPECT_EQ(DistributionFrame(), 0u);
 }
 
+// At every size of the window and at either scale, the picture's labels never overlap one
+// another and stay inside the picture.
+TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
+    const struct {
+        ULONG kind;
+        const char* value;
+    } questions[] = {
+        {kIdNormal, "-1.5"}, {kIdStudentT, "40"}, {kIdChiSquare, "0.2"}, {kIdFisherF, "123456"}};
+    for (const double scale : {1.0, 2.0}) {
+        wm::ApplyDisplayScale(scale);
+        for (const auto& q : questions) {
+            ClickOn(q.kind);
+            TypeInto(kIdValue, q.value);
+            display_.Key(VK_F2);
+            for (const LONG cx : {160, 240, 333, 480, 700, 1000}) {
+                for (const LONG cy : {150, 260, 500, 760}) {
+                    display_.Do([cx, cy] {
+                        WinSetWindowPos(DistributionFrame(), 0, 0, 0, cx, cy, SWP_SIZE);
+                    });
+                    display_.Do([cx, cy, scale, q] {
+                        SCOPED_TRACE(std::to_string(cx) + "x" + std::to_string(cy) + " at " +
+                                     std::to_string(scale) + ", " + q.value);
+                        const HWND picture =
+                            WinWindowFromID(WinWindowFromID(DistributionFrame(), FID_CLIENT),
+                                            kIdDistributionPicture);
+                        RECTL inside{};
+                        WinQueryWindowRect(picture, &inside);
+                        const std::vector<RECTL> labels = DistributionLabels();
+                        if (cx >= 480 && cy >= 500) {
+                            EXPECT_GE(labels.size(), 6u) << "ticks of both axes and the statistic";
+                        }
+                        for (std::size_t i = 0; i < labels.size(); ++i) {
+                            EXPECT_GE(labels[i].xLeft, inside.xLeft);
+                            EXPECT_LE(labels[i].xRight, inside.xRight);
+                            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                                const RECTL& a = labels[i];
+                                const RECTL& b = labels[j];
+                                EXPECT_FALSE(a.xLeft < b.xRight && b.xLeft < a.xRight &&
+                                             a.yBottom < b.yTop && b.yBottom < a.yTop)
+                                    << "labels " << i << " and " << j;
+                            }
+                        }
+                    });
+                }
+            }
+            display_.Key(VK_F4, KC_ALT);  // closes the distribution window
+        }
+        Close();
+        EXPECT_EQ(RunProgram(), 0);
+    }
+    wm::ApplyDisplayScale(1.0);
+}
+
 // The distribution window opened with F2 for four questions of the main window, and closed again
 // after each: a normal two-tailed one, Student's t far in the tail, chi-square and F; at 1x and
 // at 2x, where it cannot help covering part of the main window on this screen.

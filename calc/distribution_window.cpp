@@ -26,6 +26,7 @@ constexpr LONG kPaper = 0xFFFFFF;
 
 struct WindowState {
     HWND frame = 0;
+    std::vector<RECTL> labels;  // where the picture's last paint put its texts
     DistributionQuestion question;
     DistributionView view;
     bool hasQuestion = false;
@@ -55,6 +56,9 @@ void Text(HPS hps, LONG x, LONG baseline, const std::string& text, LONG rgb) {
     GpiSetColor(hps, rgb);
     POINTL at{x, baseline};
     GpiCharStringAt(hps, &at, static_cast<LONG>(text.size()), text.c_str());
+    const TextSize size = MeasureText(hps, text);
+    State().labels.push_back(
+        RECTL{x, baseline - size.descent, x + size.width, baseline - size.descent + size.height});
 }
 
 void Line(HPS hps, POINTL from, POINTL to, LONG rgb, LONG type = LINETYPE_SOLID) {
@@ -106,6 +110,7 @@ void DrawPicture(HWND hwnd, HPS hps) {
     WinQueryWindowRect(hwnd, &all);
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
     WinFillRect(hps, &all, kPaper);
+    State().labels.clear();
     const WindowState& state = State();
     if (!state.hasQuestion) {
         return;
@@ -215,9 +220,10 @@ void DrawPicture(HWND hwnd, HPS hps) {
     } else if (!std::isnan(view.statistic)) {
         Line(hps, POINTL{x, plot.bottom}, POINTL{x, plot.top}, kStatistic);
     }
+    // Kept right of the density's labels, whose top one may reach up beside it.
     const TextSize size = MeasureText(hps, label);
-    const LONG left = std::clamp(x - size.width / 2, all.xLeft + pad,
-                                 std::max(all.xLeft + pad, all.xRight - pad - size.width));
+    const LONG left = std::clamp(x - size.width / 2, plot.left,
+                                 std::max(plot.left, all.xRight - pad - size.width));
     Text(hps, left, plot.top + pad + digit.descent, label, kStatistic);
 }
 
@@ -344,6 +350,10 @@ void CloseDistributionWindow() {
     if (const HWND frame = State().frame) {
         WinSendMsg(WinWindowFromID(frame, FID_CLIENT), WM_CLOSE, nullptr, nullptr);
     }
+}
+
+std::vector<RECTL> DistributionLabels() {
+    return State().labels;
 }
 
 HWND DistributionFrame() {

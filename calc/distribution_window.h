@@ -5,6 +5,8 @@
 // change of the calculator's question in the same keystroke.
 #pragma once
 
+#include <vector>
+
 #include "calc/distribution_view.h"
 #include "platform/pm.h"
 
@@ -25,6 +27,10 @@ void CloseDistributionWindow();
 
 // The window's frame, or 0 while it is closed.
 HWND DistributionFrame();
+
+// Where the picture's last paint put its texts (tick labels, the statistic), in the picture's
+// window: none of them overlap, whatever the window's size.
+std::vector<RECTL> DistributionLabels();
 
 // Brings the open window in line with the calculator's question; nothing while it is closed.
 void FollowQuestion(const DistributionQuestion& question);
