@@ -52,11 +52,11 @@ TextSize MeasureText(HPS hps, const std::string& text) {
                     -box[TXTBOX_BOTTOMLEFT].y};
 }
 
-void Text(HPS hps, LONG x, LONG baseline, const std::string& text, LONG rgb) {
+// Draws a text its caller has measured, and keeps where it went.
+void Text(HPS hps, LONG x, LONG baseline, const std::string& text, const TextSize& size, LONG rgb) {
     GpiSetColor(hps, rgb);
     POINTL at{x, baseline};
     GpiCharStringAt(hps, &at, static_cast<LONG>(text.size()), text.c_str());
-    const TextSize size = MeasureText(hps, text);
     State().labels.push_back(
         RECTL{x, baseline - size.descent, x + size.width, baseline - size.descent + size.height});
 }
@@ -193,7 +193,7 @@ void DrawPicture(HWND hwnd, HPS hps) {
         const TextSize size = MeasureText(hps, tick.label);
         const LONG left = x - size.width / 2;
         if (left >= all.xLeft && left + size.width <= all.xRight) {
-            Text(hps, left, plot.bottom - 2 * pad - digit.height + digit.descent, tick.label,
+            Text(hps, left, plot.bottom - 2 * pad - digit.height + digit.descent, tick.label, size,
                  kAxis);
         }
     }
@@ -202,7 +202,7 @@ void DrawPicture(HWND hwnd, HPS hps) {
         Line(hps, POINTL{plot.left - pad, y}, POINTL{plot.left, y}, kAxis);
         const TextSize size = MeasureText(hps, tick.label);
         Text(hps, plot.left - 2 * pad - size.width, y - digit.height / 2 + digit.descent,
-             tick.label, kAxis);
+             tick.label, size, kAxis);
     }
 
     // The statistic: a line with its value above it, or its value at the end it lies beyond.
@@ -224,7 +224,7 @@ void DrawPicture(HWND hwnd, HPS hps) {
     const TextSize size = MeasureText(hps, label);
     const LONG left = std::clamp(x - size.width / 2, plot.left,
                                  std::max(plot.left, all.xRight - pad - size.width));
-    Text(hps, left, plot.top + pad + digit.descent, label, kStatistic);
+    Text(hps, left, plot.top + pad + digit.descent, label, size, kStatistic);
 }
 
 MRESULT PictureProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -404,6 +404,7 @@ void ShowDistributionWindow() {
                     FID_CLIENT, nullptr, nullptr);
     WinSendMsg(state.frame, WM_UPDATEFRAME, nullptr, nullptr);
     if (state.hasQuestion) {
+        state.view = DescribeDistribution(state.question);
         Show(state);
     }
     const HWND client = WinWindowFromID(state.frame, FID_CLIENT);
@@ -413,12 +414,14 @@ void ShowDistributionWindow() {
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(client, kIdDistributionText));
 }
 
+// Every keystroke in the main window comes here: the picture and texts are worked out only while
+// the window is open to show them.
 void FollowQuestion(const DistributionQuestion& question) {
     WindowState& state = State();
     state.question = question;
-    state.view = DescribeDistribution(question);
     state.hasQuestion = true;
     if (state.frame != 0) {
+        state.view = DescribeDistribution(question);
         Show(state);
     }
 }
