@@ -173,29 +173,7 @@ void Canvas::Line(POINTL from, POINTL to, ULONG rgb) {
                  rgb);
         return;
     }
-    // Bresenham, over every pel of the longer axis.
-    LONG x = from.x;
-    LONG y = from.y;
-    const LONG dx = std::abs(to.x - from.x);
-    const LONG dy = -std::abs(to.y - from.y);
-    const LONG sx = from.x < to.x ? 1 : -1;
-    const LONG sy = from.y < to.y ? 1 : -1;
-    long error = static_cast<long>(dx) + dy;
-    for (;;) {
-        Point(x, y, rgb);
-        if (x == to.x && y == to.y) {
-            break;
-        }
-        const long twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
+    PatternedLine(from, to, rgb, 1U, 1, 0);  // a pattern of one drawn pel: solid
 }
 
 int Canvas::PatternedLine(POINTL from, POINTL to, ULONG rgb, std::uint32_t pattern, int length,
