@@ -39,8 +39,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace pevrold::platform;
@@ -48,6 +46,8 @@ using pevrold::bench::Median;
 using pevrold::e2e::Clock;
 using pevrold::e2e::Environment;
 using pevrold::e2e::FindProgram;
+using pevrold::e2e::MergedEnvironment;
+using pevrold::e2e::Pointers;
 using pevrold::e2e::Process;
 using pevrold::e2e::RunTool;
 using pevrold::e2e::SpawnOptions;
@@ -91,25 +91,8 @@ struct ChildRun {
 // The process's own resource record gives its peak memory, which the e2e helpers do not keep.
 std::optional<ChildRun> RunChild(const std::string& program, const Environment& changes,
                                  std::string* error) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        if (std::none_of(changes.begin(), changes.end(),
-                         [&](const auto& change) { return change.first == name; })) {
-            env.push_back(entry);
-        }
-    }
-    for (const auto& [name, value] : changes) {
-        if (!value.empty()) {
-            env.push_back(name + "=" + value);
-        }
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<std::string> env = MergedEnvironment(changes);
+    std::vector<char*> envp = Pointers(env);
     std::string path = program;
     char* argv[] = {path.data(), nullptr};
     posix_spawn_file_actions_t actions;

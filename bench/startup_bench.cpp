@@ -52,6 +52,7 @@ using pevrold::bench::Median;
 using pevrold::e2e::Clock;
 using pevrold::e2e::FindProgram;
 using pevrold::e2e::MergedEnvironment;
+using pevrold::e2e::Pointers;
 using pevrold::e2e::VirtualDisplay;
 using std::chrono::milliseconds;
 
@@ -123,11 +124,7 @@ std::string StartSessionBus(const std::optional<User>& user, pid_t* pid) {
     }
     std::vector<std::string> args = {daemon, "--session", "--nofork", "--nosyslog",
                                      "--print-address=1"};
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = Pointers(args);
     *pid = fork();
     if (*pid == 0) {
         close(out[0]);
@@ -170,11 +167,7 @@ class Bench {
     // One start of the program, measured; nothing, with the reason, when it failed.
     std::optional<Run> Measure(const std::string& path, std::string* error) {
         std::vector<std::string> env = MergedEnvironment(environment_);
-        std::vector<char*> envp;
-        for (std::string& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
+        std::vector<char*> envp = Pointers(env);
         std::string program = path;
         char* argv[] = {program.data(), nullptr};
 

@@ -23,6 +23,8 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // The caller's environment with the changes made (an empty value removes a variable), as
 // "NAME=value" strings.
 std::vector<std::string> MergedEnvironment(const Environment& changes);
+// The strings as the null-ended array of pointers exec and spawn take; they must outlive it.
+std::vector<char*> Pointers(std::vector<std::string>& strings);
 
 struct SpawnOptions {
     Environment env;             // added to the caller's; an empty value removes a variable
