@@ -17,6 +17,7 @@
 #include "decimal/decimal.h"
 #include "gui/app/errors.h"
 #include "gui/app/memory.h"
+#include "platform/accessibility/accessible_tree.h"
 #include "platform/controls/clipboard.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
@@ -640,6 +641,26 @@ TEST_F(Calculator, LooksAsItsGoldenImages) {
     capture("main_error", [] { return MainWindow().hwnd; });
     ClickOn(kIdAbout);
     capture("about_box", [] { return AboutBox().hwnd; });
+    display_.Key(VK_NEWLINE);
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
+// What a screen reader is told of the main window after start and with a result, and of the
+// About box over it.
+TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {
+    auto dump = [this](const char* name, std::function<HWND()> window) {
+        display_.Do([name, window] {
+            pevrold::platform::testing::ExpectMatchesGoldenText(
+                PEVROLD_GOLDEN_DIR, name, pevrold::platform::accessibility::DumpTree({window()}));
+        });
+    };
+    dump("accessible_main_start", [] { return MainWindow().hwnd; });
+    ClickOn(kIdFisherF);
+    TypeInto(kIdValue, "2.5");
+    dump("accessible_main_fisher_f", [] { return MainWindow().hwnd; });
+    ClickOn(kIdAbout);
+    dump("accessible_about_box", [] { return AboutBox().hwnd; });
     display_.Key(VK_NEWLINE);
     Close();
     EXPECT_EQ(RunProgram(), 0);

@@ -8,6 +8,7 @@
 #include "gui/app/framework.h"
 #include "gui/app/window_descriptor.h"
 #include "gui/controls/keyboard.h"
+#include "platform/accessibility/accessible_tree.h"
 #include "text/gui_string.h"
 
 namespace {
@@ -150,9 +151,33 @@ void OnValueChanged() {
     UpdateResult();
 }
 
+namespace {
+
+// The spin arrows show bitmaps; a screen reader names them after the field they step.
+void NameTheSpinButtons() {
+    const HWND client = MainWindow().hwndClient;
+    const struct {
+        ULONG button;
+        const char* verb;
+        ULONG label;
+    } arrows[] = {{kIdNumeratorUp, "Increase ", kIdNumeratorLabel},
+                  {kIdNumeratorDown, "Decrease ", kIdNumeratorLabel},
+                  {kIdDenominatorUp, "Increase ", kIdDenominatorLabel},
+                  {kIdDenominatorDown, "Decrease ", kIdDenominatorLabel}};
+    for (const auto& arrow : arrows) {
+        char label[64] = {};
+        WinQueryWindowText(WinWindowFromID(client, arrow.label), sizeof label, label);
+        pevrold::platform::accessibility::SetAccessibleName(WinWindowFromID(client, arrow.button),
+                                                            arrow.verb + std::string(label));
+    }
+}
+
+}  // namespace
+
 void OnMainWindowLoaded() {
     Child normal(kIdNormal, "Radio Button");
     normal->SetProperty(GUIP_VALUE, 1);
+    NameTheSpinButtons();
 }
 
 namespace {

@@ -30,7 +30,6 @@ enum class Role {
     Frame,
     Dialog,
     Alert,
-    TitleBar,
     PushButton,
     RadioButton,
     CheckBox,
@@ -104,17 +103,22 @@ struct Description {
 // The description of node, or nothing when node is no longer there.
 std::optional<Description> Describe(Node node);
 // The node's children in the order a reader walks them: dialog order, which is the window tree's
-// order from the back to the front. Frame controls come before the client.
+// order from the front to the back. A frame's title bar is left out: its text is the frame's
+// name.
 std::vector<Node> Children(Node node);
 // The parent node; Node{} for a top-level window.
 Node Parent(Node node);
-// The calling process's top-level frames, in the order they were made.
+// The top-level windows (frames, dialogs and open menus), the front one first.
 std::vector<Node> TopLevels();
 
 // The tree below root, one node a line, indented two spaces a level:
 //   push button "About" [enabled visible focusable] key=Alt+A
 // with a node's text, relations and live flag after it; handles are written as the nodes' names.
 std::string DumpTree(Node root);
+
+// Names a window whose text says nothing to a listener, such as a button showing a bitmap. The
+// name lasts as long as the window.
+void SetAccessibleName(HWND hwnd, const std::string& utf8);
 
 enum class Action { Click, Focus, SetText };
 // The actions node offers, in the order a backend lists them.

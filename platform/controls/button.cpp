@@ -50,11 +50,22 @@ bool IsCheckable(ULONG kind) {
     return kind >= BS_CHECKBOX && kind <= BS_AUTO3STATE;
 }
 
+AccessibleKind AccessibleKindOf(ULONG kind) {
+    if (IsRadio(kind)) {
+        return AccessibleKind::RadioButton;
+    }
+    if (IsCheckable(kind)) {
+        return AccessibleKind::CheckBox;
+    }
+    return kind == BS_USERBUTTON ? AccessibleKind::UserButton : AccessibleKind::PushButton;
+}
+
 void SetCheck(HWND hwnd, USHORT check) {
     if (ButtonState* state = ControlStateOf<ButtonState>(hwnd)) {
         if (state->check != check) {
             state->check = check;
             WinInvalidateRect(hwnd, nullptr, FALSE);
+            NotifyAccess(AccessEvent::CheckChanged, hwnd, check);
         }
     }
 }
@@ -585,6 +596,8 @@ MRESULT ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return OnSetDefault(hwnd, mp1);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DialogCode(hwnd));
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKindOf(Kind(hwnd)));
         case WM_MATCHMNEMONIC:
             return OnMatchMnemonic(hwnd, mp1);
         case WM_QUERYWINDOWPARAMS:

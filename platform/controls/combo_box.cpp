@@ -182,6 +182,8 @@ MRESULT ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinSendMsg(List(hwnd), msg, mp1, mp2);
     }
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::ComboBox);
         case WM_CREATE:
             return OnCreate(hwnd, mp2);
         case WM_SIZE:

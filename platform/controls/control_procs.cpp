@@ -44,4 +44,13 @@ bool SetStyleBits(HWND hwnd, ULONG bits, bool on) {
     return (style & bits) == bits;
 }
 
+MRESULT AnswerAccessible(MPARAM mp1, AccessibleKind kind, LONG caret) {
+    if (auto* facts = static_cast<AccessibleFacts*>(PVOIDFROMMP(mp1))) {
+        facts->kind = kind;
+        facts->caret = caret;
+        return reinterpret_cast<MRESULT>(TRUE);
+    }
+    return nullptr;
+}
+
 }  // namespace pevrold::platform::controls

@@ -5,6 +5,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/gpi/drawing.h"
+#include "platform/wm/accessible.h"
 
 namespace pevrold::platform::controls {
 
@@ -36,6 +37,9 @@ void NotifyOwner(HWND hwnd, USHORT code);
 // Sets or clears style bits in the control's QWL_STYLE; answers whether all of them were set
 // before.
 bool SetStyleBits(HWND hwnd, ULONG bits, bool on);
+
+// Answers WM_QUERYACCESSIBLE: fills the facts mp1 points to.
+MRESULT AnswerAccessible(MPARAM mp1, AccessibleKind kind, LONG caret = -1);
 
 // Whether text marks ch as its mnemonic ("~x", any case).
 bool TextHasMnemonic(const char* text, USHORT ch);

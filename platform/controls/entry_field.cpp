@@ -54,6 +54,21 @@ void Select(EntryState& s, std::size_t anchor, std::size_t caret) {
     s.caret = std::min(caret, s.text.size());
 }
 
+// Tells the accessibility hook that removed, at position, became inserted.
+void TellTextChange(HWND hwnd, std::size_t position, const std::string& removed,
+                    const std::string& inserted) {
+    if (!AccessHookInstalled()) {
+        return;
+    }
+    const auto at = static_cast<LONG>(position);
+    if (!removed.empty()) {
+        NotifyAccess(AccessNotice{AccessEvent::TextRemoved, hwnd, at, removed});
+    }
+    if (!inserted.empty()) {
+        NotifyAccess(AccessNotice{AccessEvent::TextInserted, hwnd, at, inserted});
+    }
+}
+
 // Replaces the selection by text (cut to the room the limit leaves) and reports the change.
 // Returns false when nothing of text fits.
 bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& text) {
@@ -68,8 +83,10 @@ bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& text) {
         }
         return true;
     }
+    const std::string removed = s.text.substr(start, end - start);
     s.text.replace(start, end - start, fitted);
     Select(s, start + fitted.size(), start + fitted.size());
+    TellTextChange(hwnd, start, removed, fitted);
     s.changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     NotifyOwner(hwnd, EN_CHANGE);
@@ -379,8 +396,10 @@ MRESULT SetParams(HWND hwnd, const WNDPARAMS* params) {
     }
     std::string text = params->pszText != nullptr ? params->pszText : "";
     text.resize(std::min(text.size(), s->limit));
+    const std::string removed = std::move(s->text);
     s->text = text;
     Select(*s, 0, 0);
+    TellTextChange(hwnd, 0, removed, text);
     s->changed = true;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     NotifyOwner(hwnd, EN_CHANGE);
@@ -561,10 +580,7 @@ MRESULT OnPaint(HWND hwnd, EntryState* s, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_PAINT, mp1, mp2);
 }
 
-}  // namespace
-
-MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    EntryState* s = ControlStateOf<EntryState>(hwnd);
+MRESULT Handle(HWND hwnd, EntryState* s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
             return OnCreate(hwnd, mp1, mp2);
@@ -576,6 +592,9 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return QueryParams(hwnd, static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1)));
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_ENTRYFIELD);
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::EntryField,
+                                    s != nullptr ? static_cast<LONG>(s->caret) : -1);
         case WM_CHAR:
             return OnChar(hwnd, mp1, mp2);
         case WM_SETFOCUS:
@@ -612,6 +631,23 @@ MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+}  // namespace
+
+MRESULT EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    EntryState* s = ControlStateOf<EntryState>(hwnd);
+    if (s == nullptr || msg == WM_DESTROY || !AccessHookInstalled()) {
+        return Handle(hwnd, s, msg, mp1, mp2);
+    }
+    // A listener follows the cursor, whichever message moved it.
+    const std::size_t caret = s->caret;
+    const MRESULT result = Handle(hwnd, s, msg, mp1, mp2);
+    s = ControlStateOf<EntryState>(hwnd);
+    if (s != nullptr && s->caret != caret) {
+        NotifyAccess(AccessEvent::CaretMoved, hwnd, static_cast<LONG>(s->caret));
+    }
+    return result;
 }
 
 }  // namespace pevrold::platform::controls

@@ -396,6 +396,8 @@ MRESULT OnSysCommand(HWND hwnd, MPARAM mp1) {
 
 MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::Frame);
         case WM_CREATE:
             return OnCreate(hwnd, mp1);
         case WM_DESTROY:

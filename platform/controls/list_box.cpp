@@ -400,6 +400,8 @@ MRESULT ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     const SHORT index = static_cast<SHORT>(SHORT1FROMMP(mp1));
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::ListBox);
         case WM_CREATE:
             return OnCreate(hwnd);
         case WM_DESTROY:

@@ -495,6 +495,8 @@ MRESULT MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return reply;
     }
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::Menu);
         case WM_DESTROY:
             Destroy(hwnd, s);
             return nullptr;

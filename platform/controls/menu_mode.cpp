@@ -78,8 +78,9 @@ void Select(HWND menu, long index) {
     s->hot = index;
     WinInvalidateRect(menu, nullptr, FALSE);
     if (index >= 0) {
-        Tell(BarOf(menu), WM_MENUSELECT,
-             MPFROM2SHORT(s->items[static_cast<std::size_t>(index)].id, FALSE), MPFROMHWND(menu));
+        const USHORT id = s->items[static_cast<std::size_t>(index)].id;
+        NotifyAccess(AccessEvent::SelectionChanged, menu, id);
+        Tell(BarOf(menu), WM_MENUSELECT, MPFROM2SHORT(id, FALSE), MPFROMHWND(menu));
     }
 }
 

@@ -667,6 +667,8 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::MultiLineEntry);
         case WM_CREATE:
             return OnCreate(hwnd, mp2);
         case WM_DESTROY:

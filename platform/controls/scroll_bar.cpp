@@ -188,6 +188,8 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::ScrollBar);
         case WM_CREATE:
             return OnCreate(hwnd);
         case WM_DESTROY:

@@ -24,6 +24,17 @@ ULONG Kind(HWND hwnd) {
     return WinQueryWindowULong(hwnd, QWL_STYLE) & SS_KINDMASK;
 }
 
+AccessibleKind AccessibleKindOf(HWND hwnd) {
+    switch (Kind(hwnd)) {
+        case SS_TEXT:
+            return AccessibleKind::Text;
+        case SS_GROUPBOX:
+            return AccessibleKind::GroupBox;
+        default:
+            return AccessibleKind::Picture;
+    }
+}
+
 // An icon or bitmap static names its image in its text: "#" and a resource number of the
 // program file.
 LHANDLE LoadImage(ULONG kind, const char* text) {
@@ -283,6 +294,8 @@ MRESULT StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return OnQueryHandle(hwnd);
         case WM_QUERYDLGCODE:
             return MRFROMLONG(DLGC_STATIC);
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKindOf(hwnd));
         case WM_HITTEST:
             // Clicks on labels, boxes and pictures belong to the window beneath.
             return MRFROMSHORT(HT_TRANSPARENT);

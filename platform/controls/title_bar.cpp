@@ -44,6 +44,8 @@ void PaintTitleBar(HWND hwnd) {
 
 MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
+        case WM_QUERYACCESSIBLE:
+            return AnswerAccessible(mp1, AccessibleKind::TitleBar);
         case WM_CREATE:
             WinSetWindowPtr(hwnd, kControlDataIndex, new TitleBarState);
             return nullptr;

@@ -91,6 +91,13 @@ ULONG CancelAnswer(HWND box) {
 }
 
 MRESULT BoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_QUERYACCESSIBLE) {
+        if (auto* facts = static_cast<AccessibleFacts*>(PVOIDFROMMP(mp1))) {
+            facts->kind = AccessibleKind::MessageBox;
+            return reinterpret_cast<MRESULT>(TRUE);
+        }
+        return nullptr;
+    }
     if (msg == WM_COMMAND) {
         USHORT id = SHORT1FROMMP(mp1);
         if (id == DID_CANCEL) {

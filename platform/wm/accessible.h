@@ -58,13 +58,15 @@ enum class AccessEvent {
     Hidden,
     Enabled,
     Disabled,
-    FocusChanged,      // hwnd: the new focus window, 0 when none
-    ActiveChanged,     // hwnd: the new active top-level window, 0 when none
-    CheckChanged,      // a button's check state; position: the new state
-    TextInserted,      // an entry field: text (code page 850) at position
-    TextRemoved,       // an entry field: text (code page 850) that was at position
-    CaretMoved,        // an entry field: position is the cursor's new place
-    TextChanged,       // the window's text was set as a whole (WinSetWindowText)
+    FocusChanged,   // hwnd: the new focus window, 0 when none
+    ActiveChanged,  // hwnd: the new active top-level window, 0 when none
+    CheckChanged,   // a button's check state; position: the new state
+    TextInserted,   // an entry field: text (code page 850) at position
+    TextRemoved,    // an entry field: text (code page 850) that was at position
+    CaretMoved,     // an entry field: position is the cursor's new place
+    // The window's text was set as a whole (WinSetWindowText). An entry field has told the same
+    // change as TextRemoved and TextInserted before.
+    TextChanged,
     SelectionChanged,  // a list box's selection, a menu's highlighted item (position: its id)
 };
 

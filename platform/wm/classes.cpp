@@ -5,10 +5,14 @@
 #include <utility>
 
 #include "platform/gpi/gpi.h"
+#include "platform/wm/accessible.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
+using pevrold::platform::AccessEvent;
+using pevrold::platform::AccessHookInstalled;
+using pevrold::platform::NotifyAccess;
 
 namespace {
 
@@ -245,7 +249,11 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
         SetLastError(PMERR_INVALID_HWND);
         return FALSE;
     }
-    return WinSendMsg(hwnd, WM_SETWINDOWPARAMS, &params, nullptr) != nullptr ? TRUE : FALSE;
+    if (WinSendMsg(hwnd, WM_SETWINDOWPARAMS, &params, nullptr) == nullptr) {
+        return FALSE;
+    }
+    NotifyAccess(AccessEvent::TextChanged, hwnd);
+    return TRUE;
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {

@@ -13,9 +13,13 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/wm/accessible.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
+using pevrold::platform::AccessEvent;
+using pevrold::platform::AccessHookInstalled;
+using pevrold::platform::NotifyAccess;
 
 namespace {
 
@@ -97,6 +101,15 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
     }
     if (topChanges && change.newTop != 0) {
         WinSendMsg(change.newTop, WM_ACTIVATE, MPFROMSHORT(TRUE), MPFROMHWND(change.newTop));
+    }
+    if (AccessHookInstalled()) {
+        // A handler above may have moved the focus on; that move told its own story.
+        if (topChanges && WinQueryActiveWindow(HWND_DESKTOP) == change.newTop) {
+            NotifyAccess(AccessEvent::ActiveChanged, change.newTop);
+        }
+        if (WinQueryFocus(HWND_DESKTOP) == change.newFocus) {
+            NotifyAccess(AccessEvent::FocusChanged, change.newFocus);
+        }
     }
     return TRUE;
 }

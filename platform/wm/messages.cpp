@@ -5,6 +5,7 @@
 
 #include "platform/base/display_host.h"
 #include "platform/dos/dos.h"
+#include "platform/wm/accessible.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
@@ -495,6 +496,10 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
     if (pqmsg == nullptr || pqmsg->hwnd == 0) {
+        return nullptr;
+    }
+    if (pqmsg->msg == WM_ACCESSWORK) {
+        RunAccessWork(*pqmsg);
         return nullptr;
     }
     return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);

@@ -2,9 +2,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/wm/accessible.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
+using pevrold::platform::AccessEvent;
+using pevrold::platform::AccessHookInstalled;
+using pevrold::platform::NotifyAccess;
 
 namespace {
 
@@ -105,8 +109,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         changed[1] = old;
     }
     WinSendMsg(hwnd, WM_WINDOWPOSCHANGED, changed, nullptr);
-    if ((changed[1].fl & SWP_SHOW) != 0 && (changed[0].fl & SWP_HIDE) != 0) {
+    const bool wasShown = (changed[1].fl & SWP_SHOW) != 0;
+    if (wasShown && (changed[0].fl & SWP_HIDE) != 0) {
+        NotifyAccess(AccessEvent::Hidden, hwnd);
         MoveFocusFrom(hwnd);
+    } else if (!wasShown && (changed[0].fl & SWP_SHOW) != 0) {
+        NotifyAccess(AccessEvent::Shown, hwnd);
     }
     // A top-level window asked to be activated becomes the active window, when it can take
     // input: shown and enabled.
@@ -285,6 +293,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     }
     if (changed) {
         WinSendMsg(hwnd, WM_ENABLE, MPFROMSHORT(fEnable ? TRUE : FALSE), nullptr);
+        NotifyAccess(fEnable ? AccessEvent::Enabled : AccessEvent::Disabled, hwnd);
         if (!fEnable) {
             MoveFocusFrom(hwnd);
         }

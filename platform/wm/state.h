@@ -190,6 +190,9 @@ HAB InitializeThread();
 // with the focus hands activation to its owner when the owner can take it.
 void MoveFocusFrom(HWND hwnd);
 
+// Runs the work a WM_ACCESSWORK message stands for (PostAccessWork), if its window is still there.
+void RunAccessWork(const QMSG& qmsg);
+
 // The error WinGetLastError reports for the calling thread.
 void SetLastError(ERRORID error);
 

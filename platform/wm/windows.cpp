@@ -5,9 +5,13 @@
 
 #include "platform/dos/dos.h"
 #include "platform/gpi/surfaces.h"
+#include "platform/wm/accessible.h"
 #include "platform/wm/state.h"
 
 using namespace pevrold::platform::wm;
+using pevrold::platform::AccessEvent;
+using pevrold::platform::AccessHookInstalled;
+using pevrold::platform::NotifyAccess;
 
 namespace {
 
@@ -171,6 +175,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
             state.Invalidate(*window, nullptr, true);
         }
     }
+    NotifyAccess(AccessEvent::Created, hwnd);
     return hwnd;
 }
 
@@ -190,6 +195,11 @@ BOOL WinDestroyWindow(HWND hwnd) {
             state.Find(h)->destroying = true;
         }
         hwnd = window->hwnd;
+    }
+    if (AccessHookInstalled()) {
+        for (HWND h : order) {
+            NotifyAccess(AccessEvent::Destroyed, h);
+        }
     }
     for (HWND h : order) {
         WinSendMsg(h, WM_DESTROY, nullptr, nullptr);

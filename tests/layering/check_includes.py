@@ -11,7 +11,8 @@ import sys
 
 # Each list runs from the bottom up: a folder may include its own headers and those of the
 # folders before it.
-PLATFORM = ["base", "dos", "gpi", "wm", "controls", "dialogs", "help", "startup", "display"]
+PLATFORM = ["base", "dos", "gpi", "wm", "controls", "dialogs", "help", "accessibility", "startup",
+            "display"]
 GUI = ["app", "controls"]
 # What each module may include besides itself.
 MODULES = {

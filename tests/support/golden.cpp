@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace pevrold::platform::testing {
 
@@ -30,6 +32,22 @@ void ExpectMatchesGolden(const std::string& directory, const std::string& name,
     ADD_FAILURE() << name << " differs from its golden image (" << expected.width << "x"
                   << expected.height << " expected, " << actual.width << "x" << actual.height
                   << " rendered, " << differing << " pels differ); see " << written;
+}
+
+void ExpectMatchesGoldenText(const std::string& directory, const std::string& name,
+                             const std::string& actual) {
+    const std::string golden = directory + "/" + name + ".txt";
+    if (std::getenv("PEVROLD_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream out(golden, std::ios::binary);
+        out << actual;
+        ASSERT_TRUE(out.good()) << golden;
+        return;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in.good()) << golden << " cannot be read";
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(expected.str(), actual) << name << " differs from " << golden;
 }
 
 }  // namespace pevrold::platform::testing

@@ -1,4 +1,5 @@
-// Test support: a rendering compared pel for pel with its golden PNG image.
+// Test support: a rendering compared pel for pel with its golden PNG image, and a text with its
+// golden text file.
 //
 // A mismatch writes the rendering beside the golden image as <name>.actual.png and fails the
 // test with the number of pels that differ. With PEVROLD_UPDATE_GOLDEN=1 in the environment the
@@ -13,5 +14,9 @@ namespace pevrold::platform::testing {
 
 void ExpectMatchesGolden(const std::string& directory, const std::string& name,
                          const Image& actual);
+
+// The same for a text, kept as <name>.txt; a mismatch shows both texts.
+void ExpectMatchesGoldenText(const std::string& directory, const std::string& name,
+                             const std::string& actual);
 
 }  // namespace pevrold::platform::testing

@@ -1,0 +1,85 @@
+// The accessibility hook and the work it posts to windows' threads.
+#include "platform/wm/accessible.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/wm/state.h"
+
+namespace pevrold::platform {
+
+namespace {
+
+std::atomic<AccessHook> gHook{nullptr};
+
+// Work posted with PostAccessWork, by the serial its WM_ACCESSWORK message carries.
+std::mutex gWorkLock;
+std::map<ULONG, std::function<void()>> gWork;
+ULONG gNextWork = 1;
+
+}  // namespace
+
+AccessibleKind QueryAccessibleKind(HWND hwnd) {
+    if (hwnd == 0) {
+        return AccessibleKind::Unknown;
+    }
+    AccessibleFacts facts;
+    WinSendMsg(hwnd, WM_QUERYACCESSIBLE, &facts, nullptr);
+    return facts.kind;
+}
+
+AccessHook SetAccessHook(AccessHook hook) {
+    return gHook.exchange(hook);
+}
+
+bool AccessHookInstalled() {
+    return gHook.load(std::memory_order_relaxed) != nullptr;
+}
+
+void NotifyAccess(const AccessNotice& notice) {
+    if (AccessHook hook = gHook.load()) {
+        hook(notice);
+    }
+}
+
+bool PostAccessWork(HWND hwnd, std::function<void()> work) {
+    if (!WinIsWindow(0, hwnd)) {
+        return false;
+    }
+    ULONG serial;
+    {
+        std::lock_guard<std::mutex> lock(gWorkLock);
+        serial = gNextWork++;
+        gWork.emplace(serial, std::move(work));
+    }
+    if (!WinPostMsg(hwnd, WM_ACCESSWORK, MPFROMLONG(serial), nullptr)) {
+        std::lock_guard<std::mutex> lock(gWorkLock);
+        gWork.erase(serial);
+        return false;
+    }
+    return true;
+}
+
+namespace wm {
+
+void RunAccessWork(const QMSG& qmsg) {
+    std::function<void()> work;
+    {
+        std::lock_guard<std::mutex> lock(gWorkLock);
+        const auto found = gWork.find(static_cast<ULONG>(LONGFROMMP(qmsg.mp1)));
+        if (found == gWork.end()) {
+            return;
+        }
+        work = std::move(found->second);
+        gWork.erase(found);
+    }
+    if (WinIsWindow(0, qmsg.hwnd)) {
+        work();
+    }
+}
+
+}  // namespace wm
+
+}  // namespace pevrold::platform
