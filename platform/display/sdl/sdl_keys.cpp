@@ -151,6 +151,79 @@ USHORT ModifierFlags(Uint16 mod) {
     return flags;
 }
 
+// X's key symbols of the keys that type nothing (keysymdef.h); a key that types a Latin-1
+// character has that character's code as its symbol, as SDL's key code does.
+XKeyName XKeyNameOf(SDL_Keycode sym) {
+    static constexpr struct {
+        SDL_Keycode sym;
+        unsigned long keysym;
+        const char* name;
+    } kKeys[] = {
+        {SDLK_BACKSPACE, 0xff08, "BackSpace"},
+        {SDLK_TAB, 0xff09, "Tab"},
+        {SDLK_RETURN, 0xff0d, "Return"},
+        {SDLK_PAUSE, 0xff13, "Pause"},
+        {SDLK_SCROLLLOCK, 0xff14, "Scroll_Lock"},
+        {SDLK_ESCAPE, 0xff1b, "Escape"},
+        {SDLK_HOME, 0xff50, "Home"},
+        {SDLK_LEFT, 0xff51, "Left"},
+        {SDLK_UP, 0xff52, "Up"},
+        {SDLK_RIGHT, 0xff53, "Right"},
+        {SDLK_DOWN, 0xff54, "Down"},
+        {SDLK_PAGEUP, 0xff55, "Prior"},
+        {SDLK_PAGEDOWN, 0xff56, "Next"},
+        {SDLK_END, 0xff57, "End"},
+        {SDLK_PRINTSCREEN, 0xff61, "Print"},
+        {SDLK_INSERT, 0xff63, "Insert"},
+        {SDLK_MENU, 0xff67, "Menu"},
+        {SDLK_APPLICATION, 0xff67, "Menu"},
+        {SDLK_NUMLOCKCLEAR, 0xff7f, "Num_Lock"},
+        {SDLK_KP_ENTER, 0xff8d, "KP_Enter"},
+        {SDLK_KP_0, 0xff9e, "KP_Insert"},  // Orca's own modifier on desktop keyboards
+        {SDLK_KP_PERIOD, 0xff9f, "KP_Delete"},
+        {SDLK_KP_MULTIPLY, 0xffaa, "KP_Multiply"},
+        {SDLK_KP_PLUS, 0xffab, "KP_Add"},
+        {SDLK_KP_MINUS, 0xffad, "KP_Subtract"},
+        {SDLK_KP_DIVIDE, 0xffaf, "KP_Divide"},
+        {SDLK_LSHIFT, 0xffe1, "Shift_L"},
+        {SDLK_RSHIFT, 0xffe2, "Shift_R"},
+        {SDLK_LCTRL, 0xffe3, "Control_L"},
+        {SDLK_RCTRL, 0xffe4, "Control_R"},
+        {SDLK_CAPSLOCK, 0xffe5, "Caps_Lock"},
+        {SDLK_LALT, 0xffe9, "Alt_L"},
+        {SDLK_RALT, 0xffea, "Alt_R"},
+        {SDLK_LGUI, 0xffeb, "Super_L"},
+        {SDLK_RGUI, 0xffec, "Super_R"},
+        {SDLK_DELETE, 0xffff, "Delete"},
+    };
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+        static constexpr const char* kNames[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                 "F7", "F8", "F9", "F10", "F11", "F12"};
+        return XKeyName{0xffbeul + static_cast<unsigned long>(sym - SDLK_F1),
+                        kNames[sym - SDLK_F1]};
+    }
+    for (const auto& key : kKeys) {
+        if (key.sym == sym) {
+            return XKeyName{key.keysym, key.name};
+        }
+    }
+    if (sym >= 0x20 && sym <= 0xff && sym != 0x7f) {
+        return XKeyName{static_cast<unsigned long>(sym), ""};
+    }
+    return XKeyName{};
+}
+
+unsigned XModifierMask(Uint16 mod) {
+    unsigned mask = 0;
+    mask |= (mod & KMOD_SHIFT) ? 1u : 0u;   // ShiftMask
+    mask |= (mod & KMOD_CAPS) ? 2u : 0u;    // LockMask
+    mask |= (mod & KMOD_CTRL) ? 4u : 0u;    // ControlMask
+    mask |= (mod & KMOD_ALT) ? 8u : 0u;     // Mod1Mask
+    mask |= (mod & KMOD_NUM) ? 0x10u : 0u;  // Mod2Mask
+    mask |= (mod & KMOD_GUI) ? 0x40u : 0u;  // Mod4Mask
+    return mask;
+}
+
 std::vector<PmKey> KeyTranslator::Translate(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
