@@ -1,8 +1,12 @@
 #include "platform/display/sdl/sdl_display.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/accessibility/atk/atk_bridge.h"
 #include "platform/base/display_host.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/display/sdl/alsa_quiet.h"
@@ -235,7 +240,12 @@ class SdlDisplay::Host : public DisplayHost {
     std::optional<std::string> ClipboardText() override;
     void Beep(ULONG frequency, ULONG duration) override;
 
+    void OfferAccessibility();
+
   private:
+    void StartAccessibility();
+    bool WaitServingMainContext(long timeoutMs);
+    bool OfferedToBridge(const SDL_Event& event);
     void Sync();
     HostWindow* Create(HWND top, const SWP& swp);
     void Place(HostWindow& w, const SWP& swp);
@@ -287,6 +297,13 @@ class SdlDisplay::Host : public DisplayHost {
     sdl::XBell bell_;                        // the beep when there is no sound, on X
     sdl::XClipboardReader clipboardReader_;  // a text too large for SDL, on X
     DisplayHost* previous_ = nullptr;        // put back when this display goes
+    // The accessibility bridge: offered, started (after the first frame), the descriptor other
+    // threads wake the wait through while it serves GLib, and whether the text input of a key a
+    // listener consumed is still to be dropped.
+    bool accessibilityOffered_ = false;
+    bool accessibilityStarted_ = false;
+    std::atomic<int> wakeFd_{-1};
+    bool dropText_ = false;
 };
 
 SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
@@ -315,6 +332,37 @@ void SdlDisplay::Host::WakeInputWait() {
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
+    // SDL's queue does not end a poll() of the accessibility bridge's wait: the descriptor does.
+    if (const int fd = wakeFd_.load(); fd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    }
+}
+
+void SdlDisplay::Host::OfferAccessibility() {
+    accessibilityOffered_ = true;
+    const char* off = std::getenv(accessibility::atk::kNoBridge);
+    if (off != nullptr && std::atoi(off) == 1) {
+        accessibilityStarted_ = true;  // never
+        return;
+    }
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+// The bridge starts with the first frame on the screen: its bus lookup and registration never
+// come before what the user sees. On X the desktop may name the accessibility bus on the root
+// window, which spares the session bus the question.
+//
+// Only on X: there the wait can sleep on the connection itself. Elsewhere (native Wayland) SDL
+// keeps work of its own between waits, key repeats among them, and the bridge stays off.
+void SdlDisplay::Host::StartAccessibility() {
+    accessibilityStarted_ = true;
+    for (const auto& w : windows_) {
+        if (w->shown && sdl::XConnectionOf(w->window) >= 0) {
+            accessibility::atk::StartBridge(sdl::XAccessibilityBusAddress(w->window));
+            return;
+        }
+    }
 }
 
 bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
@@ -341,6 +389,10 @@ std::optional<std::string> SdlDisplay::Host::ClipboardText() {
 }
 
 SdlDisplay::Host::~Host() {
+    accessibility::atk::StopBridge();
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
+    }
     InstallDisplayHost(previous_);
     for (auto& [pointer, cursor] : cursors_) {
         SDL_FreeCursor(cursor);
@@ -363,12 +415,63 @@ bool SdlDisplay::Host::WaitForInput(long timeoutMs) {
         exitAfterFirstFrame_ = false;
         return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
     }
+    if (accessibilityOffered_ && !accessibilityStarted_ && firstFrameShown_) {
+        StartAccessibility();
+    }
+    if (accessibility::atk::BridgeNeedsMainContext()) {
+        return WaitServingMainContext(timeoutMs);
+    }
     SDL_Event event;
     const int got =
         timeoutMs < 0
             ? SDL_WaitEvent(&event)
             : SDL_WaitEventTimeout(&event, static_cast<int>(std::min<long>(timeoutMs, INT_MAX)));
     return got != 0 && Translate(event);
+}
+
+// The wait while the accessibility bridge needs GLib's main context: SDL's queue is emptied
+// first (pumping reads everything Xlib has, so nothing waits unseen in its queue), then one
+// poll() sleeps on the X connection, the wake descriptor and GLib's descriptors, until one of
+// them has something or the earliest deadline (the window system's timer, GLib's sources) is
+// due. GLib's work runs here, on this thread; what it posts wakes the reader through the queue.
+bool SdlDisplay::Host::WaitServingMainContext(long timeoutMs) {
+    const Uint64 start = SDL_GetTicks64();
+    int xFd = -1;
+    for (const auto& w : windows_) {
+        if ((xFd = sdl::XConnectionOf(w->window)) >= 0) {
+            break;
+        }
+    }
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_Event event;
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            return Translate(event);
+        }
+        int timeout = -1;
+        if (timeoutMs >= 0) {
+            const Uint64 waited = SDL_GetTicks64() - start;
+            timeout = static_cast<int>(std::min<Uint64>(
+                waited >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - waited, INT_MAX));
+        }
+        std::vector<pollfd> fds = {pollfd{xFd, POLLIN, 0}, pollfd{wakeFd_.load(), POLLIN, 0}};
+        accessibility::atk::PrepareMainContext(fds, &timeout);
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        bool woken = false;
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
+            woken = true;
+        }
+        const bool ran = accessibility::atk::DispatchMainContext(fds);
+        if (woken || ran) {
+            return false;  // the reader looks at its queue again
+        }
+        if (ready == 0 && timeoutMs >= 0 &&
+            SDL_GetTicks64() - start >= static_cast<Uint64>(timeoutMs)) {
+            return false;
+        }
+    }
 }
 
 void SdlDisplay::Host::Sync() {
@@ -675,6 +778,9 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT: {
+            if (OfferedToBridge(event)) {
+                return false;
+            }
             bool posted = false;
             const std::vector<sdl::PmKey> keys = keys_.Translate(event);
             const bool alt = event.type != SDL_TEXTINPUT && (event.key.keysym.sym == SDLK_LALT ||
@@ -707,6 +813,45 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         default:
             return false;
     }
+}
+
+// Offers a key to the accessibility bridge's key listeners; true when one consumed it. The text
+// input of a consumed key press is consumed with it.
+bool SdlDisplay::Host::OfferedToBridge(const SDL_Event& event) {
+    if (accessibility::atk::TheBridgeState() != accessibility::atk::BridgeState::Running) {
+        return false;
+    }
+    if (event.type == SDL_TEXTINPUT) {
+        const bool drop = dropText_;
+        dropText_ = false;
+        return drop;
+    }
+    const SDL_KeyboardEvent& key = event.key;
+    const sdl::XKeyName name = sdl::XKeyNameOf(key.keysym.sym);
+    accessibility::atk::KeyEvent offered;
+    offered.press = event.type == SDL_KEYDOWN;
+    offered.modifiers = sdl::XModifierMask(key.keysym.mod);
+    offered.keysym = static_cast<unsigned>(name.keysym);
+    const HostWindow* w = FindHost(key.windowID);
+    offered.keycode = w != nullptr ? sdl::XKeycodeOf(w->window, name.keysym) : 0;
+    if (*name.name != '\0') {
+        offered.text = name.name;
+    } else if (name.keysym != 0) {
+        const char utf8[3] = {
+            name.keysym < 0x80 ? static_cast<char>(name.keysym)
+                               : static_cast<char>(0xC0 | (name.keysym >> 6)),
+            name.keysym < 0x80 ? '\0' : static_cast<char>(0x80 | (name.keysym & 0x3F)), '\0'};
+        offered.text = utf8;
+    }
+    offered.timestamp = key.timestamp;
+    const bool consumed = accessibility::atk::OfferKey(offered);
+    if (offered.press) {
+        dropText_ = consumed;
+    }
+    if (consumed) {
+        keys_.Forget(key.keysym.scancode);
+    }
+    return consumed;
 }
 
 // The desktop gave the host window another size than the window system asked for (a window
@@ -953,6 +1098,10 @@ long SdlDisplay::Host::CloseAudioWhenPlayed(long timeoutMs) {
 SdlDisplay::SdlDisplay(std::unique_ptr<Host> host) : host_(std::move(host)) {}
 
 SdlDisplay::~SdlDisplay() = default;
+
+void SdlDisplay::OfferAccessibility() {
+    host_->OfferAccessibility();
+}
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     auto fail = [&](std::string reason) -> std::unique_ptr<SdlDisplay> {

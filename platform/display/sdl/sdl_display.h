@@ -6,7 +6,13 @@
 // queue reader's input wait. There it brings the host windows in line with the top-level windows
 // (place, size, title, icon, minimised state, pointer shape), shows what was painted since the
 // last wait, then sleeps until one host event arrives and translates it. Other threads wake it
-// through an SDL user event.
+// through an SDL user event, and an event descriptor while the accessibility bridge runs.
+//
+// With accessibility offered (OfferAccessibility) the display starts the ATK bridge
+// (platform/accessibility/atk/) once the first window has been shown, so the bridge never delays
+// the first frame. While the bridge looks up its bus or runs, the wait serves GLib's main context
+// and the host's X connection in one poll(), with nothing polled on a timer: an idle program stays
+// asleep. Keys go to the bridge's key listeners before they become window-system input.
 #pragma once
 
 #include <memory>
@@ -23,6 +29,10 @@ class SdlDisplay {
     ~SdlDisplay();
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
+
+    // Starts the accessibility bridge once the first window is shown, unless NO_AT_BRIDGE=1.
+    // Call before the program's windows are made.
+    void OfferAccessibility();
 
     // Environment variable: when set to 1 the display posts WM_QUIT once the first window has been
     // shown with its pels (for measuring start-up).

@@ -11,6 +11,57 @@
 
 namespace pevrold::platform::sdl {
 
+namespace {
+
+Display* XDisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return nullptr;
+    }
+    return info.info.x11.display;
+}
+
+}  // namespace
+
+int XConnectionOf(SDL_Window* window) {
+    Display* display = XDisplayOf(window);
+    return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+std::string XAccessibilityBusAddress(SDL_Window* window) {
+    Display* display = XDisplayOf(window);
+    if (display == nullptr) {
+        return "";
+    }
+    const Atom property = XInternAtom(display, "AT_SPI_BUS", True);
+    if (property == None) {
+        return "";
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status =
+        XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_STRING,
+                           &type, &format, &count, &remaining, &data);
+    std::string address;
+    if (status == Success && type == XA_STRING && format == 8 && data != nullptr) {
+        address.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return address;
+}
+
+unsigned XKeycodeOf(SDL_Window* window, unsigned long keysym) {
+    Display* display = XDisplayOf(window);
+    return display != nullptr && keysym != 0 ? XKeysymToKeycode(display, keysym) : 0;
+}
+
 // An EWMH window manager names its check window on the root window.
 bool XWindowManagerAbsent(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
 
 namespace pevrold::platform::sdl {
 
@@ -13,6 +14,16 @@ namespace pevrold::platform::sdl {
 // then hands the keyboard to the active window's host window itself. False for hosts that are
 // not X11 and where nothing can be learnt.
 bool XWindowManagerAbsent(SDL_Window* window);
+
+// The descriptor of the X connection of a host window, or -1 when it is not on X.
+int XConnectionOf(SDL_Window* window);
+
+// The accessibility bus's address the desktop put on the root window (the AT_SPI_BUS property
+// the bus launcher sets), or "" when there is none or the host is not X.
+std::string XAccessibilityBusAddress(SDL_Window* window);
+
+// The X key code that types a key symbol on the host's keyboard, or 0 when none does.
+unsigned XKeycodeOf(SDL_Window* window, unsigned long keysym);
 
 // The desktop's resolution settings on the X display named (null: DISPLAY): Xft.dpi of the
 // resource database, and of the XSETTINGS Xft/DPI (in dots per inch) and
