@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pevrold: cannot open a display: %s\n", error.c_str());
         return 1;
     }
+    // Screen readers reach the program through the accessibility bus, from its first frame on.
+    display->OfferAccessibility();
     return PevroldMain(argc, argv);
 }

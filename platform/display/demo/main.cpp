@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pevrold_demo: cannot open a display: %s\n", error.c_str());
             status = 1;
         } else {
+            display->OfferAccessibility();
             status = RunDemo();
         }
     }
