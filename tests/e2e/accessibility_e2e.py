@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+"""The calculator as a screen reader sees it, over AT-SPI on a virtual X display.
+
+Run inside a session bus of its own (dbus-run-session), with the program as the argument. It
+starts Xvfb and the accessibility bus launcher, listens to the events a screen reader listens to,
+then starts the program and checks what the bus says of it: the tree's roles, names, states and
+relations, the value field's text, a focus event when Tab moves the focus, text events when a
+digit is typed, the result announced while the focus is in the value field, and the About box
+opened and closed through actions. Last, the program must start on the same display with no
+session bus at all.
+
+Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool is missing.
+Python's own (Debian's python3-pyatspi) is needed, not another interpreter's.
+"""
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+# Every wait ends on its event; these only bound a wait that would otherwise never end.
+TIMEOUT = 20.0
+
+try:
+    import gi
+
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import GLib, Gio
+    import pyatspi
+except (ImportError, ValueError) as error:
+    print(f"SKIP: pyatspi is not available to {sys.executable}: {error}")
+    sys.exit(SKIP)
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def pump_until(predicate, timeout=TIMEOUT):
+    """Runs the main context (where pyatspi's events arrive) until predicate() gives a value."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        woke = []
+        tag = GLib.timeout_add(100, lambda: woke.append(True) or False)
+        context.iteration(True)
+        if not woke:
+            GLib.source_remove(tag)
+
+
+def find_launcher():
+    for folder in ("/usr/libexec", "/usr/lib/at-spi2-core", "/usr/lib/at-spi2"):
+        path = os.path.join(folder, "at-spi-bus-launcher")
+        if os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def start_xvfb():
+    """An Xvfb on a display number of its own choosing; returns (process, ":n")."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    ready, _, _ = select.select([read_end], [], [], TIMEOUT)
+    while ready:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+        if number.endswith(b"\n"):
+            break
+    os.close(read_end)
+    if not number.strip():
+        server.kill()
+        return None, None
+    return server, ":" + number.decode().strip()
+
+
+def tool(display, *argv):
+    env = dict(os.environ, DISPLAY=display)
+    return subprocess.run(list(argv), env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=TIMEOUT, check=False, text=True)
+
+
+def accessibility_bus_address():
+    """The accessibility bus's address from the launcher this script started, once it has taken
+    its name on the session bus (the bus would otherwise start a second one for the call)."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    owned = []
+    watch = Gio.bus_watch_name_on_connection(session, "org.a11y.Bus",
+                                             Gio.BusNameWatcherFlags.NONE,
+                                             lambda *_: owned.append(True), None)
+    pump_until(lambda: owned)
+    Gio.bus_unwatch_name(watch)
+    reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                              GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NO_AUTO_START,
+                              int(TIMEOUT * 1000), None)
+    return reply.unpack()[0]
+
+
+def children_of(pid):
+    """The commands of a process's children, from /proc."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # pid (comm) state ppid ...: comm may hold spaces and parentheses.
+        comm = stat[stat.find("(") + 1:stat.rfind(")")]
+        if int(stat[stat.rfind(")") + 2:].split()[1]) == pid:
+            found.append(comm)
+    return found
+
+
+def safe(function, default=None):
+    try:
+        return function()
+    except Exception:  # a node that went away in the meantime
+        return default
+
+
+def descendants(node):
+    for child in safe(lambda: list(node), []):
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find(root, role, name=None):
+    for node in descendants(root):
+        if safe(node.getRole) == role and (name is None or safe(lambda: node.name) == name):
+            return node
+    return None
+
+
+def the_app():
+    for app in safe(lambda: list(pyatspi.Registry.getDesktop(0)), []):
+        if app is not None and safe(lambda: app.name) == "pevrold":
+            return app
+    return None
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, -1)
+
+
+def has_state(node, state):
+    return safe(lambda: node.getState().contains(state), False)
+
+
+def do_action(node, name):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == name:
+            return action.doAction(i)
+    return False
+
+
+class Events:
+    """The events a screen reader listens to, kept as (type, role, name, detail1, data)."""
+
+    TYPES = ["object:state-changed:focused", "object:text-changed:insert",
+             "object:text-changed:delete", "object:state-changed:showing",
+             "window:activate"]
+
+    def __init__(self):
+        self.seen = []
+        for event_type in self.TYPES:
+            pyatspi.Registry.registerEventListener(self.heard, event_type)
+
+    def heard(self, event):
+        source = event.source
+        self.seen.append((event.type, safe(source.getRole), safe(lambda: source.name),
+                          event.detail1, event.any_data))
+
+    def match(self, event_type, role, name=None, data=None, since=0):
+        for seen in self.seen[since:]:
+            if (seen[0] == event_type and seen[1] == role and
+                    (name is None or seen[2] == name) and (data is None or seen[4] == data) and
+                    (not event_type.startswith("object:state-changed") or seen[3] == 1)):
+                return seen
+        return None
+
+
+def main(program):
+    for name in ("Xvfb", "xdotool"):
+        if shutil.which(name) is None:
+            print(f"SKIP: {name} is not installed (scripts/install-deps)")
+            return SKIP
+    launcher = find_launcher()
+    if launcher is None:
+        print("SKIP: at-spi-bus-launcher is not installed (at-spi2-core)")
+        return SKIP
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        print("FAIL: run inside a session bus (dbus-run-session)")
+        return 1
+    processes = []
+    try:
+        server, display = start_xvfb()
+        if server is None:
+            print("FAIL: Xvfb did not start")
+            return 1
+        processes.append(server)
+        # The launcher without DISPLAY: it then puts no address on the root window, and the
+        # program must ask the session bus, the path that must never block it.
+        processes.append(subprocess.Popen(
+            [launcher, "--launch-immediately"],
+            env={k: v for k, v in os.environ.items() if k != "DISPLAY"},
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        bus = accessibility_bus_address()
+        check(bus.startswith("unix:"), f"the launcher gives the accessibility bus ({bus})")
+        os.environ["AT_SPI_BUS_ADDRESS"] = bus  # this script's own pyatspi
+        events = Events()  # before the program starts: its bridge learns of them as it registers
+
+        cache = tempfile.TemporaryDirectory(prefix="pevrold-a11y-")
+        env = dict(os.environ, DISPLAY=display, PEVROLD_SCALE="1", XDG_CACHE_HOME=cache.name)
+        env.pop("AT_SPI_BUS_ADDRESS")
+        calculator = subprocess.Popen([program], env=env)
+        processes.append(calculator)
+        app = pump_until(the_app)
+        if not check(app is not None, "the application \"pevrold\" is on the desktop"):
+            return 1
+        frame = pump_until(lambda: find(app, pyatspi.ROLE_FRAME, "Pevrold"))
+        check(frame is not None, "its frame is named \"Pevrold\"")
+        normal = find(app, pyatspi.ROLE_RADIO_BUTTON, "Normal (Z)")
+        check(normal is not None and has_state(normal, pyatspi.STATE_CHECKED),
+              "radio button \"Normal (Z)\" is checked")
+        for name in ("About", "Exit"):
+            check(find(app, pyatspi.ROLE_PUSH_BUTTON, name) is not None,
+                  f"push button \"{name}\"")
+        value = None
+        for entry in (n for n in descendants(app) if safe(n.getRole) == pyatspi.ROLE_ENTRY):
+            for relation in safe(entry.getRelationSet, []):
+                if relation.getRelationType() != pyatspi.RELATION_LABELLED_BY:
+                    continue
+                label = relation.getTarget(0)
+                if safe(label.getRole) == pyatspi.ROLE_LABEL and label.name == "Value":
+                    value = entry
+        if not check(value is not None, "an entry is labelled by the label \"Value\""):
+            return 1
+        check(text_of(value) == "", "the value field's text is read (empty at start)")
+
+        # Keys go to the program's window; without a window manager it is given the keyboard.
+        window = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                      "^Pevrold$").stdout.split("\n")[0]
+        tool(display, "xdotool", "windowfocus", "--sync", window)
+        mark = len(events.seen)
+        tool(display, "xdotool", "key", "Tab")
+        check(pump_until(lambda: events.match("object:state-changed:focused", pyatspi.ROLE_ENTRY,
+                                              since=mark)
+                         and has_state(value, pyatspi.STATE_FOCUSED)),
+              "Tab moves the focus into the value field, with a focus event")
+        mark = len(events.seen)
+        tool(display, "xdotool", "type", "2")
+        check(pump_until(lambda: events.match("object:text-changed:insert", pyatspi.ROLE_ENTRY,
+                                              data="2", since=mark)),
+              "typing 2 sends a text insertion of \"2\"")
+        check(pump_until(lambda: text_of(value) == "2"), "the value field reads \"2\"")
+        expected = "0.02275013"  # P(Z > 2)
+        announced = pump_until(lambda: events.match("object:state-changed:showing",
+                                                    pyatspi.ROLE_NOTIFICATION, since=mark))
+        check(announced is not None and announced[2].endswith(expected),
+              f"the new result is announced while the focus is elsewhere ({announced})")
+        check(pump_until(lambda: events.match("object:text-changed:insert", pyatspi.ROLE_ENTRY,
+                                              data=expected, since=mark)),
+              "the result field sends its new text")
+
+        about = find(app, pyatspi.ROLE_PUSH_BUTTON, "About")
+        check(about is not None and do_action(about, "click"), "\"About\" is clicked by action")
+        ok = pump_until(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        if check(ok is not None, "the About box shows its \"OK\""):
+            check(do_action(ok, "click"), "\"OK\" is clicked by action")
+            check(pump_until(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK") is None),
+                  "\"OK\" closes the About box")
+
+        exit_button = find(app, pyatspi.ROLE_PUSH_BUTTON, "Exit")
+        check(exit_button is not None and do_action(exit_button, "click"),
+              "\"Exit\" is clicked by action")
+        try:
+            check(calculator.wait(TIMEOUT) == 0, "the program ends through \"Exit\"")
+        except subprocess.TimeoutExpired:
+            check(False, "the program ends through \"Exit\"")
+
+        # No session bus at all: the program starts, and starts nothing to find one.
+        bare = {k: v for k, v in env.items()
+                if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
+        alone = subprocess.Popen([program], env=bare)
+        processes.append(alone)
+        shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                     "^Pevrold$")
+        check(shown.returncode == 0 and alone.poll() is None,
+              "without a session bus the program starts")
+        children = children_of(alone.pid)
+        check(children == [], f"and starts no process of its own to find one ({children})")
+        tool(display, "xdotool", "windowfocus", "--sync", shown.stdout.split("\n")[0])
+        tool(display, "xdotool", "key", "alt+F4")
+        try:
+            check(alone.wait(TIMEOUT) == 0, "and ends with Alt+F4")
+        except subprocess.TimeoutExpired:
+            check(False, "and ends with Alt+F4")
+    finally:
+        for process in reversed(processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+    if failures:
+        print(f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        print("usage: accessibility_e2e.py PROGRAM", file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(sys.argv[1]))
