@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/accessibility/accessible_tree.h"
+#include "platform/accessibility/atk/atk_events.h"
 #include "platform/accessibility/atk/atk_objects.h"
-#include "platform/gpi/codepage850.h"
 #include "platform/wm/accessible.h"
+#include "platform/wm/wm.h"
 
 // After the window system's headers, which define TRUE and FALSE themselves: GLib makes them
 // macros.
@@ -36,8 +37,6 @@ struct Bridge {
     GCancellable* lookup = nullptr;
     guint lookupTimer = 0;
     AccessHook previousHook = nullptr;
-    Node focused;
-    Node active;
 };
 
 Bridge& TheBridge() {
@@ -108,6 +107,8 @@ void Connect(const std::string& address) {
         return;
     }
     b.state = BridgeState::Running;
+    // Where the focus and activation are now: their next changes take them from there.
+    FollowFrom(Node{WinQueryFocus(HWND_DESKTOP)}, Node{WinQueryActiveWindow(HWND_DESKTOP)});
     b.previousHook = SetAccessHook(OnAccessNotice);
 }
 
@@ -163,217 +164,11 @@ gboolean OnLookupTimeout(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
-bool IsWindowObject(AtkObject* object) {
-    return object != nullptr && ATK_IS_WINDOW(object);
-}
-
-void NotifyState(Node node, AtkStateType state, bool on) {
-    if (AtkObject* object = ObjectFor(node)) {
-        atk_object_notify_state_change(object, state, on ? TRUE : FALSE);
-    }
-}
-
-gint CharacterCount(const std::string& utf8) {
-    return static_cast<gint>(g_utf8_strlen(utf8.c_str(), static_cast<gssize>(utf8.size())));
-}
-
-std::string CurrentText(Node node) {
-    const std::optional<Description> d = Describe(node);
-    return d && d->text ? d->text->text : "";
-}
-
-void Created(Node node) {
-    // Listeners hear of a new child only under a parent they know of.
-    const Node parent = Parent(node);
-    AtkObject* parentObject = parent == Node{} ? RootObject() : ExistingObjectFor(parent);
-    if (parentObject == nullptr) {
-        return;
-    }
-    AtkObject* object = ObjectFor(node);
-    if (object == nullptr) {
-        return;
-    }
-    g_signal_emit_by_name(parentObject, "children-changed::add",
-                          atk_object_get_index_in_parent(object), object);
-    if (IsWindowObject(object)) {
-        g_signal_emit_by_name(object, "create");
-    }
-}
-
-void Destroyed(Node node) {
-    Bridge& b = TheBridge();
-    if (AtkObject* object = ExistingObjectFor(node)) {
-        const Node parent = Parent(node);
-        AtkObject* parentObject = parent == Node{} ? RootObject() : ExistingObjectFor(parent);
-        if (parentObject != nullptr) {
-            g_signal_emit_by_name(parentObject, "children-changed::remove",
-                                  atk_object_get_index_in_parent(object), object);
-        }
-        if (IsWindowObject(object)) {
-            g_signal_emit_by_name(object, "destroy");
-        }
-    }
-    DropObjectsOf(node.hwnd);
-    if (b.focused.hwnd == node.hwnd) {
-        b.focused = Node{};
-    }
-    if (b.active.hwnd == node.hwnd) {
-        b.active = Node{};
-    }
-}
-
-void FocusChanged(Node node) {
-    Bridge& b = TheBridge();
-    if (node == b.focused) {
-        return;
-    }
-    if (AtkObject* previous = ExistingObjectFor(b.focused)) {
-        atk_object_notify_state_change(previous, ATK_STATE_FOCUSED, FALSE);
-    }
-    b.focused = node;
-    if (node == Node{}) {
-        return;
-    }
-    if (AtkObject* object = ObjectFor(node)) {
-        atk_object_notify_state_change(object, ATK_STATE_FOCUSED, TRUE);
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        atk_focus_tracker_notify(object);  // atk-bridge's "focus:" event
-        G_GNUC_END_IGNORE_DEPRECATIONS
-    }
-}
-
-void ActiveChanged(Node node) {
-    Bridge& b = TheBridge();
-    if (node == b.active) {
-        return;
-    }
-    if (AtkObject* previous = ExistingObjectFor(b.active)) {
-        atk_object_notify_state_change(previous, ATK_STATE_ACTIVE, FALSE);
-        if (IsWindowObject(previous)) {
-            g_signal_emit_by_name(previous, "deactivate");
-        }
-    }
-    b.active = node;
-    if (AtkObject* object = node == Node{} ? nullptr : ObjectFor(node)) {
-        atk_object_notify_state_change(object, ATK_STATE_ACTIVE, TRUE);
-        if (IsWindowObject(object)) {
-            g_signal_emit_by_name(object, "activate");
-        }
-    }
-}
-
-// A text inserted into or removed from an entry field, at a position in characters.
-void TextEdited(Node node, const char* signal, LONG position, const std::string& cp850) {
-    AtkObject* object = ObjectFor(node);
-    if (object == nullptr) {
-        return;
-    }
-    const std::string text = gpi::Cp850ToUtf8(cp850);
-    g_signal_emit_by_name(object, signal, static_cast<gint>(position), CharacterCount(text),
-                          text.c_str());
-    SetToldText(object, CurrentText(node));
-}
-
-// A window's text set as a whole: an entry field's text is replaced (removed and inserted), any
-// other window's name changes. A live field's new text is announced unless the user is in it.
-void TextChanged(Node node) {
-    AtkObject* object = ObjectFor(node);
-    const std::optional<Description> d = Describe(node);
-    if (object == nullptr || !d) {
-        return;
-    }
-    if (!d->text) {
-        g_object_notify(G_OBJECT(object), "accessible-name");
-        return;
-    }
-    // The field has told the edit itself as a removal and an insertion; what it did not tell (a
-    // field that only says it was set) is told here as the same pair.
-    const std::string before = ToldText(object);
-    const std::string& after = d->text->text;
-    if (before != after) {
-        if (!before.empty()) {
-            g_signal_emit_by_name(object, "text-remove", 0, CharacterCount(before), before.c_str());
-        }
-        if (!after.empty()) {
-            g_signal_emit_by_name(object, "text-insert", 0, CharacterCount(after), after.c_str());
-        }
-        SetToldText(object, after);
-    }
-    if (d->live && TheBridge().focused != node && !after.empty()) {
-        Announce(d->name.empty() ? after : d->name + " " + after);
-    }
-}
-
-// A list's selection, or the item a menu highlights, which has the focus within the menu.
-void SelectionChanged(Node node, LONG position) {
-    const std::optional<Description> d = Describe(node);
-    if (!d) {
-        return;
-    }
-    if (d->role == Role::Menu || d->role == Role::MenuBar) {
-        const Node item{node.hwnd, position};
-        if (Describe(item)) {
-            NotifyState(item, ATK_STATE_SELECTED, true);
-            FocusChanged(item);
-        }
-        return;
-    }
-    if (AtkObject* object = ObjectFor(node)) {
-        g_signal_emit_by_name(object, "visible-data-changed");
-    }
-}
-
 void OnAccessNotice(const AccessNotice& notice) {
-    Bridge& b = TheBridge();
     // GObject signals go out only from the thread that serves the bus.
-    if (b.state != BridgeState::Running || std::this_thread::get_id() != b.thread) {
-        return;
-    }
-    const Node node{notice.hwnd};
-    switch (notice.event) {
-        case AccessEvent::Created:
-            Created(node);
-            break;
-        case AccessEvent::Destroyed:
-            Destroyed(node);
-            break;
-        case AccessEvent::Shown:
-        case AccessEvent::Hidden:
-            NotifyState(node, ATK_STATE_VISIBLE, notice.event == AccessEvent::Shown);
-            NotifyState(node, ATK_STATE_SHOWING, notice.event == AccessEvent::Shown);
-            break;
-        case AccessEvent::Enabled:
-        case AccessEvent::Disabled:
-            NotifyState(node, ATK_STATE_ENABLED, notice.event == AccessEvent::Enabled);
-            NotifyState(node, ATK_STATE_SENSITIVE, notice.event == AccessEvent::Enabled);
-            break;
-        case AccessEvent::FocusChanged:
-            FocusChanged(node);
-            break;
-        case AccessEvent::ActiveChanged:
-            ActiveChanged(node);
-            break;
-        case AccessEvent::CheckChanged:
-            NotifyState(node, ATK_STATE_CHECKED, notice.position != 0);
-            break;
-        case AccessEvent::TextInserted:
-            TextEdited(node, "text-insert", notice.position, notice.text);
-            break;
-        case AccessEvent::TextRemoved:
-            TextEdited(node, "text-remove", notice.position, notice.text);
-            break;
-        case AccessEvent::CaretMoved:
-            if (AtkObject* object = ObjectFor(node)) {
-                g_signal_emit_by_name(object, "text-caret-moved",
-                                      static_cast<gint>(notice.position));
-            }
-            break;
-        case AccessEvent::TextChanged:
-            TextChanged(node);
-            break;
-        case AccessEvent::SelectionChanged:
-            SelectionChanged(node, notice.position);
-            break;
+    if (TheBridge().state == BridgeState::Running &&
+        std::this_thread::get_id() == TheBridge().thread) {
+        SendAccessNotice(notice);
     }
 }
 
