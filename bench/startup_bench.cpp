@@ -17,6 +17,12 @@
 //
 // Usage: startup_bench [runs] [pevrold program] [other program]. Prints the medians of both and
 // their ratios, and exits 1 when a program could not be measured.
+//
+// startup_bench --accessibility [runs] [pevrold program] measures the calculator alone, three
+// ways in turn: with its accessibility bridge turned off (NO_AT_BRIDGE=1); with the bridge on and
+// the accessibility bus running (its launcher started by the session bus, as on a desktop); and
+// with a session bus whose accessibility bus launcher never answers (its service never comes
+// up), where the bridge must give up without delaying anything. Ratios are to the first.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -43,8 +49,6 @@
 
 // Last: Xlib's macros must not reach the headers above.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace {
 
@@ -115,21 +119,26 @@ struct User {
 
 // A session bus of the user's, as a desktop has: without one, a program that asks for it (SDL
 // does) tries to start one of its own. Its address, or "" when there is none; *pid is the
-// daemon's.
-std::string StartSessionBus(const std::optional<User>& user, pid_t* pid) {
+// daemon's. The services it starts (the accessibility bus's launcher) live in home. A
+// configuration file, when given, replaces the session bus's own.
+std::string StartSessionBus(const std::optional<User>& user, pid_t* pid, const std::string& home,
+                            const std::string& configFile = "") {
     const std::string daemon = FindProgram("dbus-daemon");
     int out[2];
     if (daemon.empty() || pipe(out) != 0) {
         return "";
     }
-    std::vector<std::string> args = {daemon, "--session", "--nofork", "--nosyslog",
-                                     "--print-address=1"};
+    std::vector<std::string> args = {
+        daemon, configFile.empty() ? "--session" : "--config-file=" + configFile, "--nofork",
+        "--nosyslog", "--print-address=1"};
     std::vector<char*> argv = Pointers(args);
+    std::vector<std::string> env = MergedEnvironment({{"HOME", home}});
+    std::vector<char*> envp = Pointers(env);
     *pid = fork();
     if (*pid == 0) {
         close(out[0]);
         dup2(out[1], STDOUT_FILENO);
-        BecomeProgram(user, argv.data(), environ, STDOUT_FILENO);
+        BecomeProgram(user, argv.data(), envp.data(), STDOUT_FILENO);
     }
     close(out[1]);
     std::string address;
@@ -142,9 +151,30 @@ std::string StartSessionBus(const std::optional<User>& user, pid_t* pid) {
     return address;
 }
 
+// A session bus on which the accessibility bus's launcher is registered but never answers: its
+// service starts a program that never takes the name, so a call to it waits for the bus's
+// activation limit (25 s). The configuration file's path, written into folder.
+std::string WriteSilentAccessibilityBusConfig(const std::string& folder) {
+    const std::string services = folder + "/services";
+    std::filesystem::create_directories(services);
+    std::ofstream(services + "/org.a11y.Bus.service")
+        << "[D-BUS Service]\nName=org.a11y.Bus\nExec=/bin/sleep 600\n";
+    const std::string config = folder + "/silent-session.conf";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig><type>session</type><listen>unix:tmpdir="
+        << folder << "</listen><servicedir>" << services
+        << "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
+           "<allow own=\"*\"/></policy></busconfig>\n";
+    return config;
+}
+
+// A program as measured, with the changes to the bench's environment it runs with.
 struct Program {
     std::string label;
     std::string path;
+    pevrold::e2e::Environment env;
     std::vector<Run> runs;
 };
 
@@ -165,8 +195,14 @@ class Bench {
     }
 
     // One start of the program, measured; nothing, with the reason, when it failed.
-    std::optional<Run> Measure(const std::string& path, std::string* error) {
-        std::vector<std::string> env = MergedEnvironment(environment_);
+    std::optional<Run> Measure(const Program& p, std::string* error) {
+        const std::string& path = p.path;
+        pevrold::e2e::Environment changes = environment_;
+        for (const auto& [name, value] : p.env) {
+            std::erase_if(changes, [&](const auto& change) { return change.first == name; });
+            changes.emplace_back(name, value);
+        }
+        std::vector<std::string> env = MergedEnvironment(changes);
         std::vector<char*> envp = Pointers(env);
         std::string program = path;
         char* argv[] = {program.data(), nullptr};
@@ -265,10 +301,15 @@ double MedianOf(const Program& p, double Run::*field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool accessibility = argc > 1 && std::strcmp(argv[1], "--accessibility") == 0;
+    if (accessibility) {
+        --argc;
+        ++argv;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const std::string pevrold = argc > 2 ? argv[2] : PEVROLD_PROGRAM;
-    const std::string other = FindProgram(argc > 3 ? argv[3] : "xcalc");
-    if (other.empty()) {
+    const std::string other = accessibility ? "" : FindProgram(argc > 3 ? argv[3] : "xcalc");
+    if (!accessibility && other.empty()) {
         std::fprintf(stderr, "startup_bench: xcalc is not installed (Debian: x11-apps)\n");
         return 1;
     }
@@ -301,21 +342,46 @@ int main(int argc, char** argv) {
     }
     const std::string home = folder;
     pid_t bus = -1;
-    const std::string sessionBus = StartSessionBus(user, &bus);
+    const std::string sessionBus = StartSessionBus(user, &bus, home);
     Bench bench(*x, display, user, home, sessionBus);
-    std::vector<Program> programs = {{std::filesystem::path(other).filename().string(), other, {}},
-                                     {"pevrold", pevrold, {}}};
-    // One start of each first, unmeasured: the files they read come into the page cache.
+    std::vector<Program> programs;
+    pid_t silentBus = -1;
+    if (accessibility) {
+        const std::string config = WriteSilentAccessibilityBusConfig(home + "/silent");
+        for (const std::string& path : {home + "/silent", home + "/silent/services"}) {
+            if (user && chown(path.c_str(), user->uid, user->gid) != 0) {
+                std::fprintf(stderr, "startup_bench: %s: %s\n", path.c_str(), std::strerror(errno));
+                return 1;
+            }
+        }
+        const std::string silent = StartSessionBus(user, &silentBus, home, config);
+        if (sessionBus.empty() || silent.empty()) {
+            std::fprintf(stderr, "startup_bench: no session bus (dbus-daemon)\n");
+            return 1;
+        }
+        programs = {{"no bridge", pevrold, {{"NO_AT_BRIDGE", "1"}}, {}},
+                    {"bridge", pevrold, {{"NO_AT_BRIDGE", ""}}, {}},
+                    {"silent bus",
+                     pevrold,
+                     {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", silent}},
+                     {}}};
+    } else {
+        programs = {{std::filesystem::path(other).filename().string(), other, {}, {}},
+                    {"pevrold", pevrold, {}, {}}};
+    }
+    // One start of each first, unmeasured: the files they read come into the page cache (and
+    // the session bus starts the accessibility bus).
     for (const Program& p : programs) {
-        if (!bench.Measure(p.path, &error)) {
+        if (!bench.Measure(p, &error)) {
             std::fprintf(stderr, "startup_bench: %s\n", error.c_str());
             return 1;
         }
     }
+    const std::size_t count = programs.size();
     for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            Program& p = programs[static_cast<std::size_t>((round + i) % 2)];
-            const std::optional<Run> run = bench.Measure(p.path, &error);
+        for (std::size_t i = 0; i < count; ++i) {
+            Program& p = programs[(static_cast<std::size_t>(round) + i) % count];
+            const std::optional<Run> run = bench.Measure(p, &error);
             if (!run) {
                 std::fprintf(stderr, "startup_bench: %s\n", error.c_str());
                 return 1;
@@ -324,9 +390,11 @@ int main(int argc, char** argv) {
         }
     }
     XCloseDisplay(display);
-    if (bus > 0) {
-        kill(bus, SIGTERM);
-        waitpid(bus, nullptr, 0);
+    for (const pid_t daemon : {bus, silentBus}) {
+        if (daemon > 0) {
+            kill(daemon, SIGTERM);
+            waitpid(daemon, nullptr, 0);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -339,13 +407,17 @@ int main(int argc, char** argv) {
     for (const Program& p : programs) {
         PrintRow(p);
     }
-    const Program& a = programs[1];
+    // The ratios of each program to the first (xcalc, or pevrold without its bridge).
     const Program& b = programs[0];
-    auto ratio = [&](double Run::*field) {
-        const double base = MedianOf(b, field);
-        return base > 0 ? MedianOf(a, field) / base : 0.0;
-    };
-    std::printf("%-10s %7.2fx %9.2fx %7.2fx %11.2fx\n", "ratio", ratio(&Run::mapMs),
-                ratio(&Run::frameMs), ratio(&Run::cpuMs), ratio(&Run::peakRssMiB));
+    for (std::size_t i = 1; i < count; ++i) {
+        const Program& a = programs[i];
+        auto ratio = [&](double Run::*field) {
+            const double base = MedianOf(b, field);
+            return base > 0 ? MedianOf(a, field) / base : 0.0;
+        };
+        std::printf("%-10s %7.2fx %9.2fx %7.2fx %11.2fx\n",
+                    count > 2 ? ("/" + a.label).substr(0, 10).c_str() : "ratio", ratio(&Run::mapMs),
+                    ratio(&Run::frameMs), ratio(&Run::cpuMs), ratio(&Run::peakRssMiB));
+    }
     return 0;
 }
