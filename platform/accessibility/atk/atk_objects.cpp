@@ -620,23 +620,37 @@ void TextInit(gpointer iface, gpointer) {
 
 // ---- AtkEditableText: each edit sets the whole text, from the field's own thread ----
 
+// An edit of the text as it is when the edit runs, so that edits asked for one after another
+// each see the one before.
+void PostEdit(gpointer object, std::function<std::string(const std::string&)> edit) {
+    const Node node = NodeOfInstance(object);
+    PostAccessWork(node.hwnd, [node, edit = std::move(edit)] {
+        const std::optional<Description> d = accessibility::Describe(node);
+        if (d && d->text) {
+            Perform(node, Action::SetText, edit(d->text->text));
+        }
+    });
+}
+
 void EditableSetTextContents(AtkEditableText* object, const gchar* text) {
     Post(NodeOfInstance(object), Action::SetText, text != nullptr ? text : "");
 }
 
+// position: where the text goes, and on return the character after it.
 void EditableInsertText(AtkEditableText* object, const gchar* text, gint length, gint* position) {
-    const std::string now = FactsOf(object).text;
     const std::string inserted =
         length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
-    const gint at = std::clamp(*position, 0, Length(now));
-    Post(NodeOfInstance(object), Action::SetText,
-         Slice(now, 0, at) + inserted + Slice(now, at, -1));
+    const gint at = std::max(*position, 0);
+    PostEdit(object, [at, inserted](const std::string& now) {
+        return Slice(now, 0, at) + inserted + Slice(now, at, -1);
+    });
     *position = at + Length(inserted);
 }
 
 void EditableDeleteText(AtkEditableText* object, gint start, gint end) {
-    const std::string now = FactsOf(object).text;
-    Post(NodeOfInstance(object), Action::SetText, Slice(now, 0, start) + Slice(now, end, -1));
+    PostEdit(object, [start, end](const std::string& now) {
+        return Slice(now, 0, start) + Slice(now, end, -1);
+    });
 }
 
 void EditableTextInit(gpointer iface, gpointer) {
