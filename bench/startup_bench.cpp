@@ -166,9 +166,26 @@ std::string WriteSilentAccessibilityBusConfig(const std::string& folder) {
            "<busconfig><type>session</type><listen>unix:tmpdir="
         << folder << "</listen><servicedir>" << services
         << "</servicedir><policy context=\"default\"><allow send_destination=\"*\"/>"
-           "<allow own=\"*\"/></policy></busconfig>\n";
+           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
     return config;
 }
+
+// The bus daemons the bench started, ended with it whichever way it ends (and with them the
+// accessibility bus a session bus started).
+struct Daemons {
+    std::vector<pid_t> pids;
+    Daemons() = default;
+    Daemons(const Daemons&) = delete;
+    Daemons& operator=(const Daemons&) = delete;
+    ~Daemons() {
+        for (const pid_t pid : pids) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+};
 
 // A program as measured, with the changes to the bench's environment it runs with.
 struct Program {
@@ -341,8 +358,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string home = folder;
+    Daemons daemons;
     pid_t bus = -1;
     const std::string sessionBus = StartSessionBus(user, &bus, home);
+    daemons.pids.push_back(bus);
     Bench bench(*x, display, user, home, sessionBus);
     std::vector<Program> programs;
     pid_t silentBus = -1;
@@ -355,6 +374,7 @@ int main(int argc, char** argv) {
             }
         }
         const std::string silent = StartSessionBus(user, &silentBus, home, config);
+        daemons.pids.push_back(silentBus);
         if (sessionBus.empty() || silent.empty()) {
             std::fprintf(stderr, "startup_bench: no session bus (dbus-daemon)\n");
             return 1;
@@ -390,12 +410,6 @@ int main(int argc, char** argv) {
         }
     }
     XCloseDisplay(display);
-    for (const pid_t daemon : {bus, silentBus}) {
-        if (daemon > 0) {
-            kill(daemon, SIGTERM);
-            waitpid(daemon, nullptr, 0);
-        }
-    }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
 
