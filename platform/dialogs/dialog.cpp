@@ -508,11 +508,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_QUERYACCESSIBLE:
-            if (auto* facts = static_cast<AccessibleFacts*>(PVOIDFROMMP(mp1))) {
-                facts->kind = AccessibleKind::Dialog;
-                return reinterpret_cast<MRESULT>(TRUE);
-            }
-            return nullptr;
+            return controls::AnswerAccessible(mp1, AccessibleKind::Dialog);
         case WM_INITDLG:
             return nullptr;
         case WM_COMMAND:

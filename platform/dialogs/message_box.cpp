@@ -92,11 +92,7 @@ ULONG CancelAnswer(HWND box) {
 
 MRESULT BoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_QUERYACCESSIBLE) {
-        if (auto* facts = static_cast<AccessibleFacts*>(PVOIDFROMMP(mp1))) {
-            facts->kind = AccessibleKind::MessageBox;
-            return reinterpret_cast<MRESULT>(TRUE);
-        }
-        return nullptr;
+        return controls::AnswerAccessible(mp1, AccessibleKind::MessageBox);
     }
     if (msg == WM_COMMAND) {
         USHORT id = SHORT1FROMMP(mp1);
