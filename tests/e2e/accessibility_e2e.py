@@ -5,9 +5,10 @@ Run inside a session bus of its own (dbus-run-session), with the program as the 
 starts Xvfb and the accessibility bus launcher, listens to the events a screen reader listens to,
 then starts the program and checks what the bus says of it: the tree's roles, names, states and
 relations, the value field's text, a focus event when Tab moves the focus, text events when a
-digit is typed, the result announced while the focus is in the value field, and the About box
-opened and closed through actions. Last, the program must start on the same display with no
-session bus at all.
+digit is typed, the result announced while the focus is in the value field, a key a listener
+consumes kept from the window, and the About box opened and closed through actions. Then, with
+no session bus, the program must find the accessibility bus the root window names, and with no
+bus named either it must still start, starting nothing to find one.
 
 Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool is missing.
 Python's own (Debian's python3-pyatspi) is needed, not another interpreter's.
@@ -69,10 +70,12 @@ def find_launcher():
 
 
 def start_xvfb():
-    """An Xvfb on a display number of its own choosing; returns (process, ":n")."""
+    """An Xvfb on a display number of its own choosing; returns (process, ":n"). It keeps the
+    root window's properties when its last client goes (-noreset)."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -153,9 +156,11 @@ def find(root, role, name=None):
     return None
 
 
-def the_app():
+def the_app(pid):
+    """The program's application on the desktop, once it has registered."""
     for app in safe(lambda: list(pyatspi.Registry.getDesktop(0)), []):
-        if app is not None and safe(lambda: app.name) == "pevrold":
+        if (app is not None and safe(lambda: app.name) == "pevrold" and
+                safe(app.get_process_id) == pid):
             return app
     return None
 
@@ -204,7 +209,7 @@ class Events:
 
 
 def main(program):
-    for name in ("Xvfb", "xdotool"):
+    for name in ("Xvfb", "xdotool", "xprop"):
         if shutil.which(name) is None:
             print(f"SKIP: {name} is not installed (scripts/install-deps)")
             return SKIP
@@ -223,10 +228,13 @@ def main(program):
             return 1
         processes.append(server)
         # The launcher without DISPLAY: it then puts no address on the root window, and the
-        # program must ask the session bus, the path that must never block it.
+        # program must ask the session bus, the path that must never block it. Its bus lives in
+        # a runtime folder of the run's own.
+        runtime = tempfile.TemporaryDirectory(prefix="pevrold-a11y-runtime-")
         processes.append(subprocess.Popen(
             [launcher, "--launch-immediately"],
-            env={k: v for k, v in os.environ.items() if k != "DISPLAY"},
+            env=dict({k: v for k, v in os.environ.items() if k != "DISPLAY"},
+                     XDG_RUNTIME_DIR=runtime.name),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         bus = accessibility_bus_address()
         check(bus.startswith("unix:"), f"the launcher gives the accessibility bus ({bus})")
@@ -238,7 +246,7 @@ def main(program):
         env.pop("AT_SPI_BUS_ADDRESS")
         calculator = subprocess.Popen([program], env=env)
         processes.append(calculator)
-        app = pump_until(the_app)
+        app = pump_until(lambda: the_app(calculator.pid))
         if not check(app is not None, "the application \"pevrold\" is on the desktop"):
             return 1
         frame = pump_until(lambda: find(app, pyatspi.ROLE_FRAME, "Pevrold"))
@@ -286,6 +294,25 @@ def main(program):
                                               data=expected, since=mark)),
               "the result field sends its new text")
 
+        # A key a screen reader's listener consumes never reaches the window; the next one does.
+        # The keys are typed while this script serves its listener: the program waits for it.
+        offered = []
+
+        def consume_seven(event):
+            offered.append(event.event_string)
+            return event.event_string == "7"
+
+        pyatspi.Registry.registerKeystrokeListener(
+            consume_seven, mask=pyatspi.allModifiers(), kind=(pyatspi.KEY_PRESSED_EVENT,),
+            synchronous=True, preemptive=True)
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "50", "73"],
+                                  env=dict(os.environ, DISPLAY=display))
+        check(pump_until(lambda: typing.poll() is not None and text_of(value) == "23"),
+              f"a key a listener consumes never reaches the field ({text_of(value)!r})")
+        check("7" in offered and "3" in offered, f"both keys were offered first ({offered})")
+        pyatspi.Registry.deregisterKeystrokeListener(
+            consume_seven, mask=pyatspi.allModifiers(), kind=(pyatspi.KEY_PRESSED_EVENT,))
+
         about = find(app, pyatspi.ROLE_PUSH_BUTTON, "About")
         check(about is not None and do_action(about, "click"), "\"About\" is clicked by action")
         ok = pump_until(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK"))
@@ -305,6 +332,22 @@ def main(program):
         # No session bus at all: the program starts, and starts nothing to find one.
         bare = {k: v for k, v in env.items()
                 if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
+
+        # The bus named on the root window, as the launcher does on a desktop, is found without
+        # the session bus.
+        tool(display, "xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", bus)
+        named = subprocess.Popen([program], env=bare)
+        processes.append(named)
+        app = pump_until(lambda: the_app(named.pid))
+        check(app is not None, "without a session bus it finds the bus the root window names")
+        exit_button = app and find(app, pyatspi.ROLE_PUSH_BUTTON, "Exit")
+        check(exit_button is not None and do_action(exit_button, "click"),
+              "and is used through it")
+        try:
+            check(named.wait(TIMEOUT) == 0, "and ends through \"Exit\"")
+        except subprocess.TimeoutExpired:
+            check(False, "and ends through \"Exit\"")
+        tool(display, "xprop", "-root", "-remove", "AT_SPI_BUS")
         alone = subprocess.Popen([program], env=bare)
         processes.append(alone)
         shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
