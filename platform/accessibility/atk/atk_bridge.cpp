@@ -29,6 +29,11 @@ namespace {
 // bus's default of 25 s. A running launcher answers in milliseconds; one started for the call
 // takes a few dozen.
 constexpr int kLookupLimitMs = 2000;
+// The window was shown and took the focus before the bridge registered, and atk-bridge learns
+// which events a screen reader listens to only after its registration is answered: once that
+// has surely come, the active window and the focus are told again, so that a screen reader
+// running before the program started says where the user is.
+constexpr guint kRetellAfterMs = 1000;
 
 struct Bridge {
     bool started = false;
@@ -95,6 +100,13 @@ void EndLookup() {
     }
 }
 
+gboolean Retell(gpointer) {
+    if (TheBridge().state == BridgeState::Running) {
+        RetellFocusAndActivation();
+    }
+    return G_SOURCE_REMOVE;
+}
+
 // Registers the program on the accessibility bus at address. atk-bridge reads the address from
 // AT_SPI_BUS_ADDRESS before anything else, so it never asks the session bus itself.
 void Connect(const std::string& address) {
@@ -110,6 +122,7 @@ void Connect(const std::string& address) {
     // Where the focus and activation are now: their next changes take them from there.
     FollowFrom(Node{WinQueryFocus(HWND_DESKTOP)}, Node{WinQueryActiveWindow(HWND_DESKTOP)});
     b.previousHook = SetAccessHook(OnAccessNotice);
+    g_timeout_add(kRetellAfterMs, Retell, nullptr);
 }
 
 void GiveUp() {

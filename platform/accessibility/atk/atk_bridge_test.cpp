@@ -290,7 +290,7 @@ std::string NameOf(gpointer object) {
 
 void OnStateChange(AtkObject* object, const gchar* state, gboolean on, gpointer) {
     const std::string s = state;
-    if (s == "focused" || s == "checked" || s == "showing" || s == "defunct") {
+    if (s == "focused" || s == "checked" || s == "showing" || s == "defunct" || s == "active") {
         Signals().push_back(NameOf(object) + " " + s + (on ? " on" : " off"));
     }
 }
@@ -365,6 +365,25 @@ TEST_F(AtkBridgeTest, ChangesBecomeTheSignalsAReaderHears) {
     const std::vector<std::string> heard(Signals().begin(),
                                          std::find(Signals().begin(), Signals().end(), "end") + 1);
     EXPECT_EQ(heard, expected);
+}
+
+// A reader that came to know the program after its window was shown hears where the user is.
+TEST_F(AtkBridgeTest, FocusAndActivationAreToldAgainForLateListeners) {
+    Signals().clear();
+    RunDemo([&](HWND dialog) {
+        display_.Do([&, dialog] {
+            ListenTo(RootObject());
+            FollowFrom(Node{WinQueryFocus(HWND_DESKTOP)}, Node{dialog});
+            RetellFocusAndActivation();
+            Signals().push_back("end");
+        });
+    });
+    const std::vector<std::string> heard(Signals().begin(),
+                                         std::find(Signals().begin(), Signals().end(), "end"));
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "frame \"" + std::string(demo::kDemoTitle) + "\" active on",
+                         "entry \"Name:\" focused on",
+                     }));
 }
 
 TEST_F(AtkBridgeTest, ADestroyedWindowLeavesItsParentAndIsDefunct) {

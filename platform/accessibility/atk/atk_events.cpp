@@ -237,4 +237,11 @@ void FollowFrom(Node focused, Node active) {
     TheFollowing() = Following{focused, active};
 }
 
+void RetellFocusAndActivation() {
+    const Following now = TheFollowing();
+    TheFollowing() = Following{};
+    ActiveChanged(now.active);
+    FocusChanged(now.focused);
+}
+
 }  // namespace pevrold::platform::accessibility::atk

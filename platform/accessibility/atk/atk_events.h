@@ -15,4 +15,8 @@ void SendAccessNotice(const AccessNotice& notice);
 // leaves as well as the one it reaches.
 void FollowFrom(Node focused, Node active);
 
+// Tells the active window and the focus again, as if they had just been reached: for listeners
+// that came to know the program after those changes were made.
+void RetellFocusAndActivation();
+
 }  // namespace pevrold::platform::accessibility::atk
