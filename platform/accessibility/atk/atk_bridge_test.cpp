@@ -336,6 +336,7 @@ TEST_F(AtkBridgeTest, ChangesBecomeTheSignalsAReaderHears) {
         display_.Key(VK_TAB);        // to "Checked"
         display_.Type(" ");          // unchecked
         display_.Type("p", KC_ALT);  // Copy, which takes the focus: the live field changes
+        display_.Type("p", KC_ALT);  // the same text again, not announced again
         display_.Do([&, dialog] {    // and where the focus is, unannounced
             WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog, demo::kReadOnly));
             WinSetWindowText(WinWindowFromID(dialog, demo::kReadOnly), "here");
@@ -355,6 +356,8 @@ TEST_F(AtkBridgeTest, ChangesBecomeTheSignalsAReaderHears) {
         "entry \"\" remove 0+9 \"read-only\"",
         "entry \"\" insert 0+2 \"Zo\"",
         "notification \"Zo\" showing on",
+        "entry \"\" remove 0+2 \"Zo\"",
+        "entry \"\" insert 0+2 \"Zo\"",
         "push button \"Copy\" focused off",
         "entry \"\" focused on",
         "entry \"\" remove 0+2 \"Zo\"",

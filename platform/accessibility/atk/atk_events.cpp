@@ -1,5 +1,6 @@
 #include "platform/accessibility/atk/atk_events.h"
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,8 @@ namespace {
 struct Following {
     Node focused;
     Node active;
+    // What each live field last announced: the same result set again is not said again.
+    std::map<Node, std::string> announced;
 };
 
 Following& TheFollowing() {
@@ -73,6 +76,7 @@ void Destroyed(Node node) {
         }
     }
     DropObjectsOf(node.hwnd);
+    std::erase_if(b.announced, [&](const auto& entry) { return entry.first.hwnd == node.hwnd; });
     if (b.focused.hwnd == node.hwnd) {
         b.focused = Node{};
     }
@@ -158,7 +162,9 @@ void TextChanged(Node node) {
         }
         SetToldText(object, after);
     }
-    if (d->live && TheFollowing().focused != node && !after.empty()) {
+    Following& b = TheFollowing();
+    if (d->live && b.focused != node && !after.empty() && b.announced[node] != after) {
+        b.announced[node] = after;
         Announce(d->name.empty() ? after : d->name + " " + after);
     }
 }
