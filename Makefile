@@ -149,6 +149,7 @@ bench: deps
 	$(BENCH_DIR)/bench/display_bench
 	$(BENCH_DIR)/bench/calculator_bench
 	$(BENCH_DIR)/bench/startup_bench
+	$(BENCH_DIR)/bench/startup_bench --accessibility
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
