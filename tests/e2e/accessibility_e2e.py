@@ -356,6 +356,13 @@ def main(program):
               "without a session bus the program starts")
         children = children_of(alone.pid)
         check(children == [], f"and starts no process of its own to find one ({children})")
+        # The bridge would have started with the first frame; nothing tells that it did not, so
+        # the program is given a moment to have done so before its memory is read.
+        time.sleep(0.5)
+        with open(f"/proc/{alone.pid}/maps", encoding="utf-8") as maps:
+            mapped = sorted({line.split()[-1].rsplit("/", 1)[-1] for line in maps
+                             if "atk" in line or "glib" in line or "gio-2" in line})
+        check(mapped == [], f"and maps none of the bridge's libraries ({mapped})")
         tool(display, "xdotool", "windowfocus", "--sync", shown.stdout.split("\n")[0])
         tool(display, "xdotool", "key", "alt+F4")
         try:

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/accessibility/atk/atk_bridge.h"
+#include "platform/accessibility/atk/bridge_module.h"
 #include "platform/base/display_host.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/display/sdl/alsa_quiet.h"
+#include "platform/display/sdl/bridge_loader.h"
 #include "platform/display/sdl/display_scale.h"
 #include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
@@ -302,6 +303,7 @@ class SdlDisplay::Host : public DisplayHost {
     // listener consumed is still to be dropped.
     bool accessibilityOffered_ = false;
     bool accessibilityStarted_ = false;
+    const accessibility::atk::BridgeModule* bridge_ = nullptr;  // loaded when there is a bus
     std::atomic<int> wakeFd_{-1};
     bool dropText_ = false;
 };
@@ -359,7 +361,18 @@ void SdlDisplay::Host::StartAccessibility() {
     accessibilityStarted_ = true;
     for (const auto& w : windows_) {
         if (w->shown && sdl::XConnectionOf(w->window) >= 0) {
-            accessibility::atk::StartBridge(sdl::XAccessibilityBusAddress(w->window));
+            const std::string address = sdl::XAccessibilityBusAddress(w->window);
+            if (!accessibility::atk::MayHaveAccessibilityBus(address)) {
+                return;  // no bus, no bridge: nothing of it is even loaded
+            }
+            std::string error;
+            bridge_ = sdl::LoadBridgeModule(&error);
+            if (bridge_ == nullptr) {
+                std::fprintf(stderr, "%s: no screen reader support: %s\n",
+                             program_invocation_short_name, error.c_str());
+                return;
+            }
+            bridge_->start(address);
             return;
         }
     }
@@ -389,7 +402,9 @@ std::optional<std::string> SdlDisplay::Host::ClipboardText() {
 }
 
 SdlDisplay::Host::~Host() {
-    accessibility::atk::StopBridge();
+    if (bridge_ != nullptr) {
+        bridge_->stop();
+    }
     if (wakeFd_ >= 0) {
         close(wakeFd_);
     }
@@ -418,7 +433,7 @@ bool SdlDisplay::Host::WaitForInput(long timeoutMs) {
     if (accessibilityOffered_ && !accessibilityStarted_ && firstFrameShown_) {
         StartAccessibility();
     }
-    if (accessibility::atk::BridgeNeedsMainContext()) {
+    if (bridge_ != nullptr && bridge_->state() != accessibility::atk::BridgeState::Off) {
         return WaitServingMainContext(timeoutMs);
     }
     SDL_Event event;
@@ -455,7 +470,7 @@ bool SdlDisplay::Host::WaitServingMainContext(long timeoutMs) {
                 waited >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - waited, INT_MAX));
         }
         std::vector<pollfd> fds = {pollfd{xFd, POLLIN, 0}, pollfd{wakeFd_.load(), POLLIN, 0}};
-        accessibility::atk::PrepareMainContext(fds, &timeout);
+        bridge_->prepareMainContext(fds, &timeout);
         const int ready = poll(fds.data(), fds.size(), timeout);
         bool woken = false;
         if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
@@ -463,7 +478,7 @@ bool SdlDisplay::Host::WaitServingMainContext(long timeoutMs) {
             [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
             woken = true;
         }
-        const bool ran = accessibility::atk::DispatchMainContext(fds);
+        const bool ran = bridge_->dispatchMainContext(fds);
         if (woken || ran) {
             return false;  // the reader looks at its queue again
         }
@@ -818,7 +833,7 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
 // Offers a key to the accessibility bridge's key listeners; true when one consumed it. The text
 // input of a consumed key press is consumed with it.
 bool SdlDisplay::Host::OfferedToBridge(const SDL_Event& event) {
-    if (accessibility::atk::TheBridgeState() != accessibility::atk::BridgeState::Running) {
+    if (bridge_ == nullptr || bridge_->state() != accessibility::atk::BridgeState::Running) {
         return false;
     }
     if (event.type == SDL_TEXTINPUT) {
@@ -844,7 +859,7 @@ bool SdlDisplay::Host::OfferedToBridge(const SDL_Event& event) {
         offered.text = utf8;
     }
     offered.timestamp = key.timestamp;
-    const bool consumed = accessibility::atk::OfferKey(offered);
+    const bool consumed = bridge_->offerKey(offered);
     if (offered.press) {
         dropText_ = consumed;
     }
