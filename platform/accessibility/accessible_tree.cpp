@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/controls/control_procs.h"
 #include "platform/controls/controls.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/codepage850.h"
@@ -155,27 +156,12 @@ HWND FieldOf(HWND label) {
     }
 }
 
-// The radio buttons of hwnd's group: among its siblings, from the nearest WS_GROUP at or before
-// it to before the next one.
+// The radio buttons of hwnd's group: the span of siblings the automatic radio buttons uncheck.
 std::vector<HWND> RadioGroup(HWND hwnd) {
-    const std::vector<HWND> siblings = ChildWindows(WinQueryWindow(hwnd, QW_PARENT));
-    auto at = std::find(siblings.begin(), siblings.end(), hwnd);
-    if (at == siblings.end()) {
-        return {};
-    }
-    auto first = at;
-    while (first != siblings.begin() && (Style(*first) & WS_GROUP) == 0) {
-        --first;
-    }
-    std::vector<HWND> group;
-    for (auto it = first; it != siblings.end(); ++it) {
-        if (it != first && (Style(*it) & WS_GROUP) != 0) {
-            break;
-        }
-        if (QueryAccessibleKind(*it) == AccessibleKind::RadioButton) {
-            group.push_back(*it);
-        }
-    }
+    std::vector<HWND> group = controls::GroupOf(hwnd);
+    std::erase_if(group, [](HWND member) {
+        return QueryAccessibleKind(member) != AccessibleKind::RadioButton;
+    });
     return group;
 }
 

@@ -73,31 +73,13 @@ void SetCheck(HWND hwnd, USHORT check) {
 // An automatic radio button checked unchecks the automatic radio buttons of its group: the
 // siblings from the nearest WS_GROUP at or before it to before the next WS_GROUP.
 void UncheckGroup(HWND hwnd) {
-    const HWND parent = WinQueryWindow(hwnd, QW_PARENT);
-    std::vector<HWND> siblings;
-    const HENUM henum = WinBeginEnumWindows(parent);
-    for (HWND h = WinGetNextWindow(henum); h != 0; h = WinGetNextWindow(henum)) {
-        siblings.push_back(h);
-    }
-    WinEndEnumWindows(henum);
-    std::size_t at = 0;
-    while (at < siblings.size() && siblings[at] != hwnd) {
-        ++at;
-    }
-    std::size_t first = at;
-    while (first > 0 && (WinQueryWindowULong(siblings[first], QWL_STYLE) & WS_GROUP) == 0) {
-        --first;
-    }
-    for (std::size_t i = first; i < siblings.size(); ++i) {
-        if (i > first && (WinQueryWindowULong(siblings[i], QWL_STYLE) & WS_GROUP) != 0) {
-            break;
-        }
+    for (HWND member : GroupOf(hwnd)) {
         const bool autoRadio =
-            (LONGFROMMR(WinSendMsg(siblings[i], WM_QUERYDLGCODE, nullptr, nullptr)) &
+            (LONGFROMMR(WinSendMsg(member, WM_QUERYDLGCODE, nullptr, nullptr)) &
              DLGC_RADIOBUTTON) != 0 &&
-            (WinQueryWindowULong(siblings[i], QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON;
-        if (siblings[i] != hwnd && autoRadio) {
-            WinSendMsg(siblings[i], BM_SETCHECK, MPFROMSHORT(0), nullptr);
+            (WinQueryWindowULong(member, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_AUTORADIOBUTTON;
+        if (member != hwnd && autoRadio) {
+            WinSendMsg(member, BM_SETCHECK, MPFROMSHORT(0), nullptr);
         }
     }
 }

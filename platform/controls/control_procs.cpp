@@ -1,5 +1,6 @@
 // What the standard controls share: their installation over the placeholders, and notices to
 // their owners.
+#include <algorithm>
 #include <mutex>
 
 #include "platform/controls/control_procs.h"
@@ -51,6 +52,28 @@ MRESULT AnswerAccessible(MPARAM mp1, AccessibleKind kind, LONG caret) {
         return reinterpret_cast<MRESULT>(TRUE);
     }
     return nullptr;
+}
+
+std::vector<HWND> GroupOf(HWND hwnd) {
+    std::vector<HWND> siblings;
+    const HENUM henum = WinBeginEnumWindows(WinQueryWindow(hwnd, QW_PARENT));
+    for (HWND h = WinGetNextWindow(henum); h != 0; h = WinGetNextWindow(henum)) {
+        siblings.push_back(h);
+    }
+    WinEndEnumWindows(henum);
+    const auto at = std::find(siblings.begin(), siblings.end(), hwnd);
+    if (at == siblings.end()) {
+        return {};
+    }
+    auto first = at;
+    while (first != siblings.begin() && (WinQueryWindowULong(*first, QWL_STYLE) & WS_GROUP) == 0) {
+        --first;
+    }
+    auto last = first + 1;
+    while (last != siblings.end() && (WinQueryWindowULong(*last, QWL_STYLE) & WS_GROUP) == 0) {
+        ++last;
+    }
+    return {first, last};
 }
 
 }  // namespace pevrold::platform::controls

@@ -3,6 +3,8 @@
 // controls by class name.
 #pragma once
 
+#include <vector>
+
 #include "platform/controls/controls.h"
 #include "platform/gpi/drawing.h"
 #include "platform/wm/accessible.h"
@@ -37,6 +39,10 @@ void NotifyOwner(HWND hwnd, USHORT code);
 // Sets or clears style bits in the control's QWL_STYLE; answers whether all of them were set
 // before.
 bool SetStyleBits(HWND hwnd, ULONG bits, bool on);
+
+// The group hwnd belongs to among its siblings, in dialog order: from the nearest WS_GROUP at or
+// before it to before the next WS_GROUP. Empty when hwnd has no parent that lists it.
+std::vector<HWND> GroupOf(HWND hwnd);
 
 // Answers WM_QUERYACCESSIBLE: fills the facts mp1 points to.
 MRESULT AnswerAccessible(MPARAM mp1, AccessibleKind kind, LONG caret = -1);
