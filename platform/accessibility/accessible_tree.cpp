@@ -345,23 +345,24 @@ void AddStates(Description& d, HWND hwnd, AccessibleKind kind) {
     }
 }
 
-std::string NameOf(HWND hwnd, Role role, const std::string& text) {
+// Fields whose name is the label before them: what they hold is their value, not their name.
+bool TakesLabel(Role role) {
+    return role == Role::Entry || role == Role::Text || role == Role::List ||
+           role == Role::ComboBox;
+}
+
+// label: the field's label (LabelOf), 0 for none or for any other role.
+std::string NameOf(HWND hwnd, Role role, const std::string& text, HWND label) {
     {
         std::lock_guard<std::mutex> lock(gNamesLock);
         if (const auto it = gNames.find(hwnd); it != gNames.end()) {
             return it->second;
         }
     }
+    if (TakesLabel(role)) {
+        return label != 0 ? Spoken(WindowText(label)) : std::string();
+    }
     switch (role) {
-        case Role::Entry:
-        case Role::Text:
-        case Role::List:
-        case Role::ComboBox:
-            // What they hold is their value, not their name.
-            if (const HWND label = LabelOf(hwnd)) {
-                return Spoken(WindowText(label));
-            }
-            return {};
         case Role::MenuBar:
         case Role::Menu:
         case Role::ScrollBar:
@@ -377,10 +378,9 @@ std::string NameOf(HWND hwnd, Role role, const std::string& text) {
     return picture ? std::string() : Spoken(text);
 }
 
-void AddRelations(Description& d, HWND hwnd) {
-    if (d.role == Role::Entry || d.role == Role::Text || d.role == Role::List ||
-        d.role == Role::ComboBox) {
-        if (const HWND label = LabelOf(hwnd)) {
+void AddRelations(Description& d, HWND hwnd, HWND label) {
+    if (TakesLabel(d.role)) {
+        if (label != 0) {
             d.relations.push_back({RelationKind::LabelledBy, {Node{label}}});
         }
     } else if (d.role == Role::Label) {
@@ -490,7 +490,8 @@ std::optional<Description> Describe(Node node) {
     d.node = node;
     d.role = RoleOf(node.hwnd, facts.kind);
     const std::string text = WindowText(node.hwnd);
-    d.name = NameOf(node.hwnd, d.role, text);
+    const HWND label = TakesLabel(d.role) ? LabelOf(node.hwnd) : 0;
+    d.name = NameOf(node.hwnd, d.role, text, label);
     if (d.name.empty() && (d.role == Role::Dialog || d.role == Role::Alert)) {
         // A dialog without a title goes by its first words, as a sighted user reads it.
         for (HWND child : ChildWindows(node.hwnd)) {
@@ -500,12 +501,10 @@ std::optional<Description> Describe(Node node) {
             }
         }
     }
-    const HWND label = d.role == Role::Entry || d.role == Role::List || d.role == Role::ComboBox
-                           ? LabelOf(node.hwnd)
-                           : 0;
-    d.keyBinding = MnemonicKey(label != 0 ? WindowText(label) : text);
+    // A multi-line field keeps its own text's mnemonic, if any.
+    d.keyBinding = MnemonicKey(label != 0 && d.role != Role::Text ? WindowText(label) : text);
     AddStates(d, node.hwnd, facts.kind);
-    AddRelations(d, node.hwnd);
+    AddRelations(d, node.hwnd, label);
     if (facts.kind == AccessibleKind::EntryField) {
         d.text = EntryText(node.hwnd, facts.caret);
         d.live = (d.states & kReadOnly) != 0;
