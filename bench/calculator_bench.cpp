@@ -29,7 +29,7 @@
 #include "calc/program.h"
 #include "gui/app/application.h"
 #include "platform/display/headless.h"
-#include "platform/display/sdl/sdl_display.h"
+#include "platform/display/desktop_display.h"
 #include "platform/pm.h"
 #include "platform/wm/input.h"
 #include "tests/e2e/x_session.h"
@@ -146,7 +146,7 @@ void BM_CalculatorStartToFirstFrameOnXvfb(benchmark::State& state) {
         return;
     }
     Environment env = x->ClientEnvironment();
-    env.emplace_back(SdlDisplay::kExitAfterFirstFrame, "1");
+    env.emplace_back(DesktopDisplay::kExitAfterFirstFrame, "1");
     std::vector<double> times;
     double peakRss = 0;
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
 #include "platform/display/image.h"
-#include "platform/display/sdl/sdl_display.h"
+#include "platform/display/desktop_display.h"
 #include "platform/pm.h"
 #include "tests/e2e/x_session.h"
 
@@ -83,7 +83,7 @@ void BM_DemoStartToFirstFrameOnXvfb(benchmark::State& state) {
         return;
     }
     Environment env = x->ClientEnvironment();
-    env.emplace_back(SdlDisplay::kExitAfterFirstFrame, "1");
+    env.emplace_back(DesktopDisplay::kExitAfterFirstFrame, "1");
     TimeDemoRuns(state, {PEVROLD_DEMO}, env);
 }
 BENCHMARK(BM_DemoStartToFirstFrameOnXvfb)

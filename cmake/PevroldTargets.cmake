@@ -59,3 +59,16 @@ function(pevrold_test name)
     pevrold_exact_floating_point(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# A program that may load the program's own modules (the Wayland display, the accessibility
+# bridge): it exports the window system, each of its layers linked whole, so that a module finds
+# every function it calls in the program, and never makes a copy of its own.
+function(pevrold_exports_window_system target)
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+    foreach(layer IN ITEMS base dos gpi wm controls dialogs help accessibility startup
+                           display_common)
+        set_property(TARGET ${target} PROPERTY
+                     LINK_LIBRARY_OVERRIDE_pevrold_platform_${layer} WHOLE_ARCHIVE)
+    endforeach()
+    add_dependencies(${target} pevrold_display_sdl_module pevrold_atk_bridge)
+endfunction()

@@ -522,10 +522,10 @@ std::optional<POINTL> FindImage(const Image& screen, const Image& part) {
     return std::nullopt;
 }
 
-// Native Wayland, on a weston compositor nested in the virtual X display, with SDL's window
-// decorations library installed as desktops install it: the window appears with exactly the
-// headless rendering's pels, what is typed through the keyboard computes, the clipboard reaches
-// the desktop, and closing ends with code 0.
+// Native Wayland, on a weston compositor nested in the virtual X display, through the SDL
+// display's module with SDL's window decorations library installed as desktops install it: the
+// window appears with exactly the headless rendering's pels, what is typed through the keyboard
+// computes, the clipboard reaches the desktop, and closing ends with code 0.
 TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
     for (const char* tool : {"weston", "wl-paste"}) {
         ASSERT_FALSE(FindProgram(tool).empty())
@@ -770,16 +770,10 @@ TEST_F(CalculatorOnXTest, APictureTheDesktopEnlargesStaysWholeAndCentred) {
     EXPECT_EQ(*status, 0);
 }
 
-// Every way a person or the host ends the program gives exit code 0.
-// A beep on a machine without sound: ALSA, asked for a device it cannot give, says nothing on the
-// program's standard error, and the X server's bell rings in its place. A paste of an empty
-// clipboard is refused with a beep.
-TEST_F(CalculatorOnXTest, ABeepWithoutSoundRingsTheHostsBellAndSaysNothing) {
-    const TemporaryDirectory scratch;
-    ASSERT_FALSE(scratch.path().empty()) << "no temporary directory";
-    const std::string noSound = scratch.path() + "/asound.conf";  // no device at all
-    std::ofstream(noSound).close();
-
+// A beep rings the X server's bell through XKB (which honours the desktop's bell settings, a
+// visible bell among them), and nothing is said on standard error. A paste of an empty clipboard
+// is refused with a beep.
+TEST_F(CalculatorOnXTest, ABeepRingsTheServersBellAndSaysNothing) {
     Display* display = XOpenDisplay(x_->name().c_str());
     ASSERT_NE(display, nullptr);
     int opcode = 0;
@@ -793,8 +787,6 @@ TEST_F(CalculatorOnXTest, ABeepWithoutSoundRingsTheHostsBellAndSaysNothing) {
 
     Environment env = x_->ClientEnvironment();
     env.emplace_back("PEVROLD_SCALE", "1");
-    env.emplace_back("SDL_AUDIODRIVER", "alsa");
-    env.emplace_back("ALSA_CONFIG_PATH", noSound);
     env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
     Process program;
     std::string error;
@@ -828,7 +820,6 @@ TEST_F(CalculatorOnXTest, ABeepWithoutSoundRingsTheHostsBellAndSaysNothing) {
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_EQ(*status, 0);
     EXPECT_EQ(program.Output(), "");
-    std::filesystem::remove(noSound);
 }
 
 // A clipboard of a megabyte comes from its owner in pieces; the value field takes as much of it as
@@ -909,7 +900,7 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
         SCOPED_TRACE(c.name);
         const Environment env = {{"DISPLAY", c.display},
                                  {"WAYLAND_DISPLAY", ""},
-                                 {"SDL_VIDEODRIVER", ""},
+                                 {"PEVROLD_DISPLAY", ""},
                                  {"XDG_RUNTIME_DIR", runtime.path()},
                                  HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
         // The shell hands the program's standard error to the captured output, its standard
@@ -926,8 +917,8 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
     }
 }
 
-// The program keeps what its start would otherwise parse again (fontconfig's answers, Xlib's
-// Compose table) in the user's cache folder, and nothing kept there can stop it: a damaged memory
+// The program keeps what its start would otherwise parse again (fontconfig's answers) in the
+// user's cache folder, and nothing kept there can stop it: a damaged memory
 // is rewritten, a remembered face file that no longer loads sends the question back to
 // fontconfig, and under another fontconfig configuration the memory is not believed.
 TEST_F(CalculatorOnXTest, KeepsItsStartUpCachesAndNothingInThemStopsIt) {
@@ -937,7 +928,6 @@ TEST_F(CalculatorOnXTest, KeepsItsStartUpCachesAndNothingInThemStopsIt) {
     auto start = [&](const Environment& more) {
         Environment env = x_->ClientEnvironment();
         env.emplace_back("XDG_CACHE_HOME", cache.path());
-        env.emplace_back("XCOMPOSECACHE", "");
         env.emplace_back("PEVROLD_EXIT_AFTER_FIRST_FRAME", "1");
         env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
         env.insert(env.end(), more.begin(), more.end());
@@ -961,7 +951,6 @@ TEST_F(CalculatorOnXTest, KeepsItsStartUpCachesAndNothingInThemStopsIt) {
     const std::string learnt = read(faces);
     const std::string remembered = sansLine(learnt);
     ASSERT_FALSE(remembered.empty()) << learnt;
-    EXPECT_TRUE(std::filesystem::is_directory(cache.path() + "/pevrold/compose"));
     const std::string header = learnt.substr(0, learnt.find("Liberation Sans"));
 
     // Damaged: started all the same, and the memory written anew.

@@ -343,14 +343,11 @@ std::optional<NestedWeston> NestedWeston::Start(const VirtualDisplay& x, int wid
 }
 
 Environment NestedWeston::ClientEnvironment() const {
-    return {{"WAYLAND_DISPLAY", socket_},
-            {"XDG_RUNTIME_DIR", runtimeDir_},
-            {"DISPLAY", ""},
-            {"SDL_VIDEODRIVER", "wayland"}};
+    return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtimeDir_}, {"DISPLAY", ""}};
 }
 
 Environment VirtualDisplay::ClientEnvironment() const {
-    return {{"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"WAYLAND_DISPLAY", ""}};
+    return {{"DISPLAY", name_}, {"WAYLAND_DISPLAY", ""}};
 }
 
 std::pair<std::string, std::string> HostLibraryLeakOptions(const std::string& suppressions) {

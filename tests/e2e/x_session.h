@@ -84,7 +84,7 @@ class VirtualDisplay {
     // Null, with the reason, when the server does not start.
     static std::optional<VirtualDisplay> Start(int width, int height, std::string* error);
     const std::string& name() const { return name_; }  // e.g. ":3"
-    // The environment a client needs: DISPLAY, and the X11 driver for SDL.
+    // The environment a client needs: DISPLAY, and no Wayland display beside it.
     Environment ClientEnvironment() const;
 
   private:
@@ -103,8 +103,7 @@ class NestedWeston {
     // Null, with the reason, when it does not start; its output is width by height pels.
     static std::optional<NestedWeston> Start(const VirtualDisplay& x, int width, int height,
                                              std::string* error);
-    // The environment a Wayland client needs: WAYLAND_DISPLAY and XDG_RUNTIME_DIR, no DISPLAY,
-    // and the Wayland driver for SDL.
+    // The environment a Wayland client needs: WAYLAND_DISPLAY and XDG_RUNTIME_DIR, no DISPLAY.
     Environment ClientEnvironment() const;
 
   private:

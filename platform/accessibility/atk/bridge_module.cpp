@@ -3,7 +3,7 @@
 
 using namespace pevrold::platform::accessibility::atk;
 
-extern "C" __attribute__((visibility("default"))) const BridgeModule* pevrold_atk_bridge_module() {
+extern "C" __attribute__((visibility("default"))) const void* pevrold_atk_bridge_module() {
     static const BridgeModule module{
         kBridgeModuleVersion, StartBridge,         TheBridgeState, StopBridge,
         PrepareMainContext,   DispatchMainContext, OfferKey};

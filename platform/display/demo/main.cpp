@@ -1,13 +1,14 @@
-// pevrold_demo: the control demo dialog on the desktop (SDL2), or with --headless on the virtual
-// screen with no input, where it ends as soon as it has been painted.
+// pevrold_demo: the control demo dialog on the desktop (the display chosen as for every program:
+// PEVROLD_DISPLAY, else X, else Wayland), or with --headless on the virtual screen with no input,
+// where it ends as soon as it has been painted.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/display/demo/demo_dialog.h"
+#include "platform/display/desktop_display.h"
 #include "platform/display/headless.h"
-#include "platform/display/sdl/sdl_display.h"
 #include "platform/gpi/fonts.h"
 #include "platform/pm.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
         status = RunDemo();
     } else {
         std::string error;
-        std::unique_ptr<SdlDisplay> display = SdlDisplay::Open(&error);
+        std::unique_ptr<DesktopDisplay> display = DesktopDisplay::Open(&error);
         if (display == nullptr) {
             std::fprintf(stderr, "pevrold_demo: cannot open a display: %s\n", error.c_str());
             status = 1;

@@ -1,12 +1,8 @@
 #include "platform/display/sdl/sdl_display.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,19 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/accessibility/atk/bridge_module.h"
 #include "platform/base/display_host.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/display/common/display_scale.h"
+#include "platform/display/common/pointer_image.h"
 #include "platform/display/sdl/alsa_quiet.h"
-#include "platform/display/sdl/bridge_loader.h"
-#include "platform/display/sdl/display_scale.h"
-#include "platform/display/sdl/pointer_image.h"
 #include "platform/display/sdl/sdl_keys.h"
-#include "platform/display/sdl/x_clipboard.h"
-#include "platform/display/sdl/x_desktop.h"
-#include "platform/display/sdl/x_display_name.h"
-#include "platform/display/sdl/x_errors.h"
-#include "platform/dos/cache_directory.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
@@ -131,25 +120,9 @@ std::string TitleOf(HWND top) {
 }
 
 // A surface over an image's pels (0xAARRGGBB); the image must outlive it.
-SDL_Surface* SurfaceOver(sdl::PointerImage& image) {
+SDL_Surface* SurfaceOver(display::PointerImage& image) {
     return SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
                                               image.width * 4, SDL_PIXELFORMAT_ARGB8888);
-}
-
-// SDL opens an input method at start on X, for which Xlib parses the locale's whole Compose
-// table (some 5,700 lines for UTF-8 locales): more than a third of the program's start. Xlib keeps
-// the parsed table in a cache directory when it is given one it may write to, and then maps it in
-// at the next start. Unless the user chose a directory, it gets one of the program's own. (Xlib
-// keeps no such cache for root.)
-void GiveComposeTableACache() {
-    const char* chosen = std::getenv("XCOMPOSECACHE");
-    if (chosen != nullptr && *chosen != '\0') {
-        return;
-    }
-    const std::string directory = ProgramCacheDirectory(program_invocation_short_name);
-    if (!directory.empty() && MakePrivateDirectories(directory + "/compose")) {
-        setenv("XCOMPOSECACHE", (directory + "/compose").c_str(), 1);
-    }
 }
 
 std::string OneLine(std::string text) {
@@ -205,16 +178,10 @@ int WaylandPixelsPerPoint() {
     return points > 0 && pixels > points ? std::clamp(pixels / points, 1, 4) : 1;
 }
 
-// Where the desktop states its scale, for the video driver in use.
-sdl::ScaleSources DesktopScaleSources(const char* driver) {
-    sdl::ScaleSources sources;
+// Where the desktop states its scale.
+display::ScaleSources DesktopScaleSources() {
+    display::ScaleSources sources;
     sources.pevroldScale = std::getenv("PEVROLD_SCALE");
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        const sdl::XScaleSettings x = sdl::ReadXScaleSettings(nullptr);
-        sources.xftDpi = x.xftDpi;
-        sources.xsettingsXftDpi = x.xsettingsXftDpi;
-        sources.xsettingsWindowScale = x.xsettingsWindowScale;
-    }
     sources.gdkScale = std::getenv("GDK_SCALE");
     sources.gdkDpiScale = std::getenv("GDK_DPI_SCALE");
     sources.qtScaleFactor = std::getenv("QT_SCALE_FACTOR");
@@ -241,12 +208,7 @@ class SdlDisplay::Host : public DisplayHost {
     std::optional<std::string> ClipboardText() override;
     void Beep(ULONG frequency, ULONG duration) override;
 
-    void OfferAccessibility();
-
   private:
-    void StartAccessibility();
-    bool WaitServingMainContext(long timeoutMs);
-    bool OfferedToBridge(const SDL_Event& event);
     void Sync();
     HostWindow* Create(HWND top, const SWP& swp);
     void Place(HostWindow& w, const SWP& swp);
@@ -255,7 +217,6 @@ class SdlDisplay::Host : public DisplayHost {
     bool PresentThroughTexture(HostWindow& w);
     LONG Points(LONG pels) const;
     void SyncPointer();
-    void SyncKeyboardHost();
     void TieToOwner(HostWindow& w);
     SDL_Cursor* CursorFor(HPOINTER pointer);
 
@@ -281,11 +242,6 @@ class SdlDisplay::Host : public DisplayHost {
     bool firstFrameShown_ = false;
     std::vector<std::unique_ptr<HostWindow>> windows_;
     HWND front_ = 0;
-    // Without a host window manager the display hands the keyboard to the active window's host
-    // window itself, whenever that changes or a host window is shown or goes.
-    std::optional<bool> noWindowManager_;
-    SDL_Window* keyboardHost_ = nullptr;
-    bool hostWindowsChanged_ = false;
     Uint32 focusGainedAt_ = 0;  // SDL ticks of the last host window's keyboard gain
     sdl::KeyTranslator keys_;
     HPOINTER pointer_ = 0;
@@ -294,18 +250,8 @@ class SdlDisplay::Host : public DisplayHost {
     bool audioMissing_ = false;
     SDL_AudioDeviceID audio_ = 0;  // open only while a beep plays
     SDL_AudioSpec audioSpec_{};
-    Uint64 audioEndsAt_ = 0;                 // SDL ticks
-    sdl::XBell bell_;                        // the beep when there is no sound, on X
-    sdl::XClipboardReader clipboardReader_;  // a text too large for SDL, on X
-    DisplayHost* previous_ = nullptr;        // put back when this display goes
-    // The accessibility bridge: offered, started (after the first frame), the descriptor other
-    // threads wake the wait through while it serves GLib, and whether the text input of a key a
-    // listener consumed is still to be dropped.
-    bool accessibilityOffered_ = false;
-    bool accessibilityStarted_ = false;
-    const accessibility::atk::BridgeModule* bridge_ = nullptr;  // loaded when there is a bus
-    std::atomic<int> wakeFd_{-1};
-    bool dropText_ = false;
+    Uint64 audioEndsAt_ = 0;           // SDL ticks
+    DisplayHost* previous_ = nullptr;  // put back when this display goes
 };
 
 SdlDisplay::Host::Host(SDL_Rect bounds, int pixelsPerPoint, Uint32 wakeEvent,
@@ -334,48 +280,6 @@ void SdlDisplay::Host::WakeInputWait() {
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);
-    // SDL's queue does not end a poll() of the accessibility bridge's wait: the descriptor does.
-    if (const int fd = wakeFd_.load(); fd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
-    }
-}
-
-void SdlDisplay::Host::OfferAccessibility() {
-    accessibilityOffered_ = true;
-    const char* off = std::getenv(accessibility::atk::kNoBridge);
-    if (off != nullptr && std::atoi(off) == 1) {
-        accessibilityStarted_ = true;  // never
-        return;
-    }
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-}
-
-// The bridge starts with the first frame on the screen: its bus lookup and registration never
-// come before what the user sees. On X the desktop may name the accessibility bus on the root
-// window, which spares the session bus the question.
-//
-// Only on X: there the wait can sleep on the connection itself. Elsewhere (native Wayland) SDL
-// keeps work of its own between waits, key repeats among them, and the bridge stays off.
-void SdlDisplay::Host::StartAccessibility() {
-    accessibilityStarted_ = true;
-    for (const auto& w : windows_) {
-        if (w->shown && sdl::XConnectionOf(w->window) >= 0) {
-            const std::string address = sdl::XAccessibilityBusAddress(w->window);
-            if (!accessibility::atk::MayHaveAccessibilityBus(address)) {
-                return;  // no bus, no bridge: nothing of it is even loaded
-            }
-            std::string error;
-            bridge_ = sdl::LoadBridgeModule(&error);
-            if (bridge_ == nullptr) {
-                std::fprintf(stderr, "%s: no screen reader support: %s\n",
-                             program_invocation_short_name, error.c_str());
-                return;
-            }
-            bridge_->start(address);
-            return;
-        }
-    }
 }
 
 bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
@@ -383,18 +287,7 @@ bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
     return true;
 }
 
-// On X the clipboard is read by the display's own reader, which takes a large text in pieces;
-// SDL's events are handled meanwhile, so that a text this program copied is handed over by
-// SDL's window. Elsewhere SDL reads it.
 std::optional<std::string> SdlDisplay::Host::ClipboardText() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        constexpr std::size_t kLongestPaste = 16 << 20;
-        if (const std::optional<std::string> text =
-                clipboardReader_.Read(kLongestPaste, [] { SDL_PumpEvents(); })) {
-            return gpi::Utf8ToCp850(*text, nullptr);
-        }
-    }
     char* utf8 = SDL_GetClipboardText();
     std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
     SDL_free(utf8);
@@ -402,12 +295,6 @@ std::optional<std::string> SdlDisplay::Host::ClipboardText() {
 }
 
 SdlDisplay::Host::~Host() {
-    if (bridge_ != nullptr) {
-        bridge_->stop();
-    }
-    if (wakeFd_ >= 0) {
-        close(wakeFd_);
-    }
     InstallDisplayHost(previous_);
     for (auto& [pointer, cursor] : cursors_) {
         SDL_FreeCursor(cursor);
@@ -430,12 +317,6 @@ bool SdlDisplay::Host::WaitForInput(long timeoutMs) {
         exitAfterFirstFrame_ = false;
         return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
     }
-    if (accessibilityOffered_ && !accessibilityStarted_ && firstFrameShown_) {
-        StartAccessibility();
-    }
-    if (bridge_ != nullptr && bridge_->state() != accessibility::atk::BridgeState::Off) {
-        return WaitServingMainContext(timeoutMs);
-    }
     SDL_Event event;
     const int got =
         timeoutMs < 0
@@ -444,62 +325,13 @@ bool SdlDisplay::Host::WaitForInput(long timeoutMs) {
     return got != 0 && Translate(event);
 }
 
-// The wait while the accessibility bridge needs GLib's main context: SDL's queue is emptied
-// first (pumping reads everything Xlib has, so nothing waits unseen in its queue), then one
-// poll() sleeps on the X connection, the wake descriptor and GLib's descriptors, until one of
-// them has something or the earliest deadline (the window system's timer, GLib's sources) is
-// due. GLib's work runs here, on this thread; what it posts wakes the reader through the queue.
-bool SdlDisplay::Host::WaitServingMainContext(long timeoutMs) {
-    const Uint64 start = SDL_GetTicks64();
-    int xFd = -1;
-    for (const auto& w : windows_) {
-        if ((xFd = sdl::XConnectionOf(w->window)) >= 0) {
-            break;
-        }
-    }
-    for (;;) {
-        SDL_PumpEvents();
-        SDL_Event event;
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-            return Translate(event);
-        }
-        int timeout = -1;
-        if (timeoutMs >= 0) {
-            const Uint64 waited = SDL_GetTicks64() - start;
-            timeout = static_cast<int>(std::min<Uint64>(
-                waited >= static_cast<Uint64>(timeoutMs) ? 0 : timeoutMs - waited, INT_MAX));
-        }
-        std::vector<pollfd> fds = {pollfd{xFd, POLLIN, 0}, pollfd{wakeFd_.load(), POLLIN, 0}};
-        bridge_->prepareMainContext(fds, &timeout);
-        const int ready = poll(fds.data(), fds.size(), timeout);
-        bool woken = false;
-        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read = ::read(fds[1].fd, &count, sizeof count);
-            woken = true;
-        }
-        const bool ran = bridge_->dispatchMainContext(fds);
-        if (woken || ran) {
-            return false;  // the reader looks at its queue again
-        }
-        if (ready == 0 && timeoutMs >= 0 &&
-            SDL_GetTicks64() - start >= static_cast<Uint64>(timeoutMs)) {
-            return false;
-        }
-    }
-}
-
 void SdlDisplay::Host::Sync() {
     const std::vector<HWND> tops = wm::TopLevelWindows();
     std::erase_if(windows_, [&](const std::unique_ptr<HostWindow>& w) {
         if (std::find(tops.begin(), tops.end(), w->hwnd) != tops.end()) {
             return false;
         }
-        if (w->window == keyboardHost_) {
-            keyboardHost_ = nullptr;
-        }
         DestroyHostWindow(*w);
-        hostWindowsChanged_ = true;
         return true;
     });
     for (HWND top : tops) {
@@ -517,8 +349,8 @@ void SdlDisplay::Host::Sync() {
             SDL_SetWindowTitle(w->window, w->title.c_str());
         }
         const HPOINTER icon = LONGFROMMR(WinSendMsg(top, WM_QUERYICON, nullptr, nullptr));
-        sdl::PointerImage image;
-        if (icon != w->icon && icon != 0 && sdl::ReadPointerImage(icon, image)) {
+        display::PointerImage image;
+        if (icon != w->icon && icon != 0 && display::ReadPointerImage(icon, image)) {
             if (SDL_Surface* surface = SurfaceOver(image)) {
                 SDL_SetWindowIcon(w->window, surface);
                 SDL_FreeSurface(surface);
@@ -535,7 +367,6 @@ void SdlDisplay::Host::Sync() {
         if (ready && !w->shown) {
             SDL_ShowWindow(w->window);
             TieToOwner(*w);
-            hostWindowsChanged_ = true;
             w->shown = true;
             w->fullPresent = true;
             Present(*w);
@@ -548,7 +379,6 @@ void SdlDisplay::Host::Sync() {
             SDL_RaiseWindow(w->window);
         }
     }
-    SyncKeyboardHost();
     SyncPointer();
 }
 
@@ -560,21 +390,6 @@ void SdlDisplay::Host::TieToOwner(HostWindow& w) {
     if (host != nullptr && host != &w && host->shown) {
         SDL_SetWindowModalFor(w.window, host->window);
     }
-}
-
-void SdlDisplay::Host::SyncKeyboardHost() {
-    const HostWindow* active = Find(WinQueryActiveWindow(HWND_DESKTOP));
-    if (active == nullptr || !active->shown) {
-        return;
-    }
-    if (!noWindowManager_) {
-        noWindowManager_ = sdl::XWindowManagerAbsent(active->window);
-    }
-    if (*noWindowManager_ && (active->window != keyboardHost_ || hostWindowsChanged_)) {
-        SDL_SetWindowInputFocus(active->window);
-        keyboardHost_ = active->window;
-    }
-    hostWindowsChanged_ = false;
 }
 
 HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
@@ -770,8 +585,8 @@ SDL_Cursor* SdlDisplay::Host::CursorFor(HPOINTER pointer) {
             break;
         }
     }
-    sdl::PointerImage image;
-    if (cursor == nullptr && sdl::ReadPointerImage(pointer, image)) {
+    display::PointerImage image;
+    if (cursor == nullptr && display::ReadPointerImage(pointer, image)) {
         if (SDL_Surface* surface = SurfaceOver(image)) {
             cursor = SDL_CreateColorCursor(surface, image.xHotspot, image.yHotspot);
             SDL_FreeSurface(surface);
@@ -793,9 +608,6 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT: {
-            if (OfferedToBridge(event)) {
-                return false;
-            }
             bool posted = false;
             const std::vector<sdl::PmKey> keys = keys_.Translate(event);
             const bool alt = event.type != SDL_TEXTINPUT && (event.key.keysym.sym == SDLK_LALT ||
@@ -828,45 +640,6 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
         default:
             return false;
     }
-}
-
-// Offers a key to the accessibility bridge's key listeners; true when one consumed it. The text
-// input of a consumed key press is consumed with it.
-bool SdlDisplay::Host::OfferedToBridge(const SDL_Event& event) {
-    if (bridge_ == nullptr || bridge_->state() != accessibility::atk::BridgeState::Running) {
-        return false;
-    }
-    if (event.type == SDL_TEXTINPUT) {
-        const bool drop = dropText_;
-        dropText_ = false;
-        return drop;
-    }
-    const SDL_KeyboardEvent& key = event.key;
-    const sdl::XKeyName name = sdl::XKeyNameOf(key.keysym.sym);
-    accessibility::atk::KeyEvent offered;
-    offered.press = event.type == SDL_KEYDOWN;
-    offered.modifiers = sdl::XModifierMask(key.keysym.mod);
-    offered.keysym = static_cast<unsigned>(name.keysym);
-    const HostWindow* w = FindHost(key.windowID);
-    offered.keycode = w != nullptr ? sdl::XKeycodeOf(w->window, name.keysym) : 0;
-    if (*name.name != '\0') {
-        offered.text = name.name;
-    } else if (name.keysym != 0) {
-        const char utf8[3] = {
-            name.keysym < 0x80 ? static_cast<char>(name.keysym)
-                               : static_cast<char>(0xC0 | (name.keysym >> 6)),
-            name.keysym < 0x80 ? '\0' : static_cast<char>(0x80 | (name.keysym & 0x3F)), '\0'};
-        offered.text = utf8;
-    }
-    offered.timestamp = key.timestamp;
-    const bool consumed = bridge_->offerKey(offered);
-    if (offered.press) {
-        dropText_ = consumed;
-    }
-    if (consumed) {
-        keys_.Forget(key.keysym.scancode);
-    }
-    return consumed;
 }
 
 // The desktop gave the host window another size than the window system asked for (a window
@@ -1067,10 +840,6 @@ void SdlDisplay::Host::Beep(ULONG frequency, ULONG duration) {
         }
     }
     if (audio_ == 0) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-            bell_.Ring();
-        }
         return;
     }
     constexpr Sint16 kAmplitude = 4000;
@@ -1114,10 +883,6 @@ SdlDisplay::SdlDisplay(std::unique_ptr<Host> host) : host_(std::move(host)) {}
 
 SdlDisplay::~SdlDisplay() = default;
 
-void SdlDisplay::OfferAccessibility() {
-    host_->OfferAccessibility();
-}
-
 std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     auto fail = [&](std::string reason) -> std::unique_ptr<SdlDisplay> {
         if (error != nullptr) {
@@ -1125,52 +890,19 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         }
         return nullptr;
     };
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // Without a display server SDL would fall back to drawing off screen, where nobody sees the
-    // program; that is only taken when asked for by name.
-    auto isSet = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    const bool driverChosen = isSet("SDL_VIDEODRIVER");
-    if (!driverChosen && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        return fail("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    // X has a display of its own; SDL serves only Wayland, and never falls back to drawing off
+    // screen, where nobody would see the program.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland == nullptr || *wayland == '\0') {
+        return fail("WAYLAND_DISPLAY is not set");
     }
-    // Xlib's own handler ends the process on any protocol error; a peer that went away in the
-    // meantime (a clipboard requestor that gave up, a window already closed) must not end the
-    // program. SDL keeps the handler it finds at start and puts it back when it ends, so ours
-    // goes in first.
-    sdl::KeepRunningOnProtocolErrors();
-    if (!driverChosen && isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // no Wayland attempt with its own complaints
-    }
-    GiveComposeTableACache();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        const std::string why = SDL_GetError();
-        if (isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !driverChosen) {
-            // SDL only says that X is not available: name the display and what stands in the way.
-            const std::string display = std::getenv("DISPLAY");
-            return fail("the X display \"" + display + "\" (DISPLAY) cannot be opened: " +
-                        sdl::WhyXDisplayFails(display) + " (SDL: " + why + ")");
-        }
-        return fail(why);
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    // On X11 window surfaces are drawn by the host's own means (shared memory): exact pels, and
-    // no graphics-library context to set up at start. Wayland has no such surfaces: SDL draws
-    // them through its renderer there.
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    if (!driverChosen && driver != nullptr &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        SDL_Quit();
-        const char* display = std::getenv("DISPLAY");
-        return fail(std::string("no display server answers (DISPLAY=") +
-                    (display != nullptr ? display : "") + ")");
+        return fail(std::string("the Wayland display \"") + wayland +
+                    "\" (WAYLAND_DISPLAY) cannot be opened: " + SDL_GetError());
     }
     SDL_Rect bounds{};
     if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 ||
@@ -1183,17 +915,16 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
         SDL_Quit();
         return fail("no SDL user event left");
     }
-    sdl::ScaleSources sources = DesktopScaleSources(driver);
-    if (const std::string warning = sdl::ScaleSettingWarning(sources.pevroldScale);
+    display::ScaleSources sources = DesktopScaleSources();
+    if (const std::string warning = display::ScaleSettingWarning(sources.pevroldScale);
         !warning.empty()) {
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, OneLine(warning).c_str());
     }
-    const int pixelsPerPoint =
-        driver != nullptr && std::strcmp(driver, "wayland") == 0 ? WaylandPixelsPerPoint() : 1;
+    const int pixelsPerPoint = WaylandPixelsPerPoint();
     if (pixelsPerPoint > 1) {
         sources.waylandOutputScale = pixelsPerPoint;
     }
-    wm::ApplyDisplayScale(sdl::ChooseDisplayScale(sources));
+    wm::ApplyDisplayScale(display::ChooseDisplayScale(sources));
     SDL_StartTextInput();
     const char* exitAfterFirstFrame = std::getenv(kExitAfterFirstFrame);
     const bool exitEarly =

@@ -30,16 +30,6 @@ struct PmKey {
 // KC_SHIFT, KC_CTRL and KC_ALT for the host's modifier state.
 USHORT ModifierFlags(Uint16 mod);
 
-// A host key as X names it, for listeners that watch keys the X way (a screen reader's key
-// bindings through the accessibility bridge): its key symbol, the name of a key that types
-// nothing ("Tab", "Insert"), and X's modifier mask.
-struct XKeyName {
-    unsigned long keysym = 0;  // 0: no X key symbol is known
-    const char* name = "";     // "" for a key that types a character
-};
-XKeyName XKeyNameOf(SDL_Keycode sym);
-unsigned XModifierMask(Uint16 mod);
-
 class KeyTranslator {
   public:
     // The keys to post for an SDL_KEYDOWN, SDL_KEYUP or SDL_TEXTINPUT event; none for others.

@@ -8,9 +8,6 @@
 
 #include "platform/wm/constants.h"
 
-// Last: Xlib's macros must not reach the window system's headers.
-#include <X11/Xlib.h>
-
 namespace {
 
 using pevrold::platform::sdl::KeyTranslator;
@@ -168,62 +165,6 @@ TEST(KeyTranslatorTest, PostsWhatEachKeyMeans) {
         EXPECT_EQ(posted, c.expected) << c.name << "\nposted:\n"
                                       << Describe(posted) << "expected:\n"
                                       << Describe(c.expected);
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// The X names of host keys, for the accessibility bridge's key listeners, checked against Xlib's
-// own table: each name must be the name X gives that key symbol.
-TEST(XKeyNameTest, SymbolsAndNamesAreXlibs) {
-    using pevrold::platform::sdl::XKeyNameOf;
-    const SDL_Keycode named[] = {
-        SDLK_BACKSPACE, SDLK_TAB,          SDLK_RETURN,   SDLK_ESCAPE, SDLK_HOME,     SDLK_LEFT,
-        SDLK_UP,        SDLK_RIGHT,        SDLK_DOWN,     SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_END,
-        SDLK_INSERT,    SDLK_DELETE,       SDLK_KP_ENTER, SDLK_KP_0,   SDLK_LSHIFT,   SDLK_RCTRL,
-        SDLK_CAPSLOCK,  SDLK_LALT,         SDLK_RGUI,     SDLK_F1,     SDLK_F10,      SDLK_F12,
-        SDLK_MENU,      SDLK_NUMLOCKCLEAR,
-    };
-    for (const SDL_Keycode sym : named) {
-        const auto key = XKeyNameOf(sym);
-        ASSERT_STRNE(key.name, "") << SDL_GetKeyName(sym);
-        EXPECT_EQ(key.keysym, XStringToKeysym(key.name)) << key.name;
-    }
-    // Keys that type a character: the character's own symbol, and no name.
-    for (const auto& [sym, xName] :
-         std::vector<std::pair<SDL_Keycode, const char*>>{{SDLK_a, "a"},
-                                                          {SDLK_5, "5"},
-                                                          {SDLK_SPACE, "space"},
-                                                          {SDLK_PERIOD, "period"},
-                                                          {SDLK_MINUS, "minus"},
-                                                          {0xE9, "eacute"}}) {
-        const auto key = XKeyNameOf(sym);
-        EXPECT_EQ(key.keysym, XStringToKeysym(xName)) << xName;
-        EXPECT_STREQ(key.name, "") << xName;
-    }
-    EXPECT_EQ(XKeyNameOf(SDLK_UNKNOWN).keysym, 0u);
-}
-
-TEST(XKeyNameTest, ModifierMasksAreXs) {
-    using pevrold::platform::sdl::XModifierMask;
-    const struct {
-        Uint16 mod;
-        unsigned mask;
-    } cases[] = {
-        {KMOD_NONE, 0},
-        {KMOD_LSHIFT, ShiftMask},
-        {KMOD_RCTRL, ControlMask},
-        {KMOD_LALT, Mod1Mask},
-        {KMOD_CAPS, LockMask},
-        {KMOD_NUM, Mod2Mask},
-        {KMOD_LGUI, Mod4Mask},
-        {static_cast<Uint16>(KMOD_LCTRL | KMOD_RSHIFT | KMOD_RALT),
-         ControlMask | ShiftMask | Mod1Mask},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(XModifierMask(c.mod), c.mask) << "mod " << c.mod;
     }
 }
 

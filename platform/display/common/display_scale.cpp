@@ -1,11 +1,11 @@
-#include "platform/display/sdl/display_scale.h"
+#include "platform/display/common/display_scale.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 namespace {
 
 constexpr double kMinScale = 1.0;
@@ -175,4 +175,4 @@ std::map<std::string, std::int32_t> XSettingsIntegers(const std::vector<unsigned
     return settings;
 }
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 
 // The cause for a display name as DISPLAY holds it ("[host]:number[.screen]"): not a display
 // name at all; no X server on a local display (no socket, or one nobody listens at); an unknown
@@ -12,4 +12,4 @@ namespace pevrold::platform::sdl {
 // that the server refused this client.
 std::string WhyXDisplayFails(const std::string& name);
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

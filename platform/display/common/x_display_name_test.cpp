@@ -1,5 +1,5 @@
 // What the program says when the X display named cannot be opened.
-#include "platform/display/sdl/x_display_name.h"
+#include "platform/display/common/x_display_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using pevrold::platform::sdl::WhyXDisplayFails;
+using pevrold::platform::display::WhyXDisplayFails;
 
 TEST(XDisplayName, SaysWhatStandsInTheWay) {
     const struct {

@@ -1,11 +1,11 @@
 // The pointer's bitmaps are read through a memory presentation space, as any program would.
-#include "platform/display/sdl/pointer_image.h"
+#include "platform/display/common/pointer_image.h"
 
 #include <cstddef>
 
 #include "platform/gpi/gpi.h"
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 namespace {
 
 // A bitmap's pels as 0x00RRGGBB, rows from the bottom up as the bitmap keeps them.
@@ -100,4 +100,4 @@ bool ReadPointerImage(HPOINTER hptr, PointerImage& out) {
     return true;
 }
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

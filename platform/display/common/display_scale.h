@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 
 struct ScaleSources {
     const char* pevroldScale = nullptr;  // null: not set
@@ -47,4 +47,4 @@ std::optional<double> XftDpiOf(std::string_view resources);
 // ill-formed block gives what could be read before the fault.
 std::map<std::string, std::int32_t> XSettingsIntegers(const std::vector<unsigned char>& block);
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

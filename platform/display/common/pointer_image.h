@@ -6,7 +6,7 @@
 
 #include "platform/base/types.h"
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 
 struct PointerImage {
     LONG width = 0;
@@ -23,4 +23,4 @@ struct PointerImage {
 // pointer or its bitmaps are unreadable.
 bool ReadPointerImage(HPOINTER hptr, PointerImage& out);
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

@@ -1,4 +1,4 @@
-#include "platform/display/sdl/x_display_name.h"
+#include "platform/display/common/x_display_name.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-namespace pevrold::platform::sdl {
+namespace pevrold::platform::display {
 namespace {
 
 constexpr int kFirstTcpPort = 6000;
@@ -137,4 +137,4 @@ std::string WhyXDisplayFails(const std::string& name) {
     return WhyRemote(parsed->host, parsed->number);
 }
 
-}  // namespace pevrold::platform::sdl
+}  // namespace pevrold::platform::display

@@ -1,4 +1,4 @@
-#include "platform/display/sdl/pointer_image.h"
+#include "platform/display/common/pointer_image.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 namespace {
 
-using pevrold::platform::sdl::PointerImage;
-using pevrold::platform::sdl::ReadPointerImage;
+using pevrold::platform::display::PointerImage;
+using pevrold::platform::display::ReadPointerImage;
 
 // A bitmap of the given bit count made from pels given top row first (0x00RRGGBB).
 HBITMAP MakeBitmap(USHORT bitCount, LONG cx, LONG cy, const std::vector<ULONG>& topDown) {

@@ -1,4 +1,4 @@
-#include "platform/display/sdl/display_scale.h"
+#include "platform/display/common/display_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 
 namespace {
 
-using pevrold::platform::sdl::ChooseDisplayScale;
-using pevrold::platform::sdl::ScaleSources;
-using pevrold::platform::sdl::XftDpiOf;
-using pevrold::platform::sdl::XSettingsIntegers;
+using pevrold::platform::display::ChooseDisplayScale;
+using pevrold::platform::display::ScaleSources;
+using pevrold::platform::display::XftDpiOf;
+using pevrold::platform::display::XSettingsIntegers;
 
 struct ScaleCase {
     const char* name;
@@ -167,7 +167,7 @@ TEST(XSettings, ABlockCutShortGivesWhatCameBefore) {
 namespace {
 
 TEST(ScaleSettingWarning, OnlyForASettingThatSaysSomethingUnusable) {
-    using pevrold::platform::sdl::ScaleSettingWarning;
+    using pevrold::platform::display::ScaleSettingWarning;
     for (const char* quiet :
          {static_cast<const char*>(nullptr), "", "  ", "1", "4", "2.5", " 2", "2 ", "1.25\t"}) {
         SCOPED_TRACE(quiet != nullptr ? quiet : "(unset)");
