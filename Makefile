@@ -75,8 +75,9 @@ test-sanitize: deps
 
 # Bounded runs of the fuzz targets (libFuzzer, clang): the decimal reader, alone and against
 # strtod and strtold, the decimal arithmetic, GuiString against std::string, the help-library
-# reader, the message-file reader with DosGetMessage, the image file reader, and keys and pastes
-# into entry fields read by the calculator. The last two need the stand-in, so their targets come
+# reader, the D-Bus message reader of the displays' bus client, the message-file reader with
+# DosGetMessage, the image file reader, and keys and pastes into entry fields read by the
+# calculator. The last two need the stand-in, so their targets come
 # from a clang build of the tree instrumented for fuzzing. Targets with seeds start from a corpus
 # their script writes. The runs bounded by time take FUZZ_TIME seconds each, so that the whole
 # stays within about eight minutes on two cores, the build of the tree included.
@@ -99,6 +100,9 @@ fuzz: deps
 	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
 	    -o $(FUZZ_DIR)/help_library_fuzz
 	$(FUZZ_DIR)/help_library_fuzz -runs=200000 -max_len=2000 -seed=1
+	$(FUZZ_CXX) platform/display/common/dbus_message_fuzz.cpp \
+	    platform/display/common/dbus_message.cpp -o $(FUZZ_DIR)/dbus_message_fuzz
+	$(FUZZ_DIR)/dbus_message_fuzz -runs=2000000 -max_total_time=$(FUZZ_TIME) -max_len=4096 -seed=1
 	$(FUZZ_CXX) decimal/decimal_strtod_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp \
 	    text/string_memory.cpp -o $(FUZZ_DIR)/decimal_strtod_fuzz
 	rm -rf $(FUZZ_DIR)/decimal_seeds $(FUZZ_DIR)/decimal_strtod_corpus

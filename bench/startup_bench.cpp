@@ -9,7 +9,8 @@
 // - CPU: user and system time of all its threads when it was killed, once settled (waiting for
 //   input costs none);
 // - peak RSS: the largest resident set it had, from the same resource record;
-// - idle CPU: what it used over kIdle after it settled, without input.
+// - idle CPU: what it used over kIdle after it settled, without input;
+// - shared objects: how many shared libraries it had mapped when its window was mapped.
 //
 // Both run with a home folder that starts empty, as a new user's: the calculator's first start
 // (unmeasured, like the other program's) fills the caches it keeps there. Run as root, the bench
@@ -18,11 +19,15 @@
 // Usage: startup_bench [runs] [pevrold program] [other program]. Prints the medians of both and
 // their ratios, and exits 1 when a program could not be measured.
 //
-// startup_bench --accessibility [runs] [pevrold program] measures the calculator alone, three
-// ways in turn: with its accessibility bridge turned off (NO_AT_BRIDGE=1); with the bridge on and
-// the accessibility bus running (its launcher started by the session bus, as on a desktop); and
-// with a session bus whose accessibility bus launcher never answers (its service never comes
-// up), where the bridge must give up without delaying anything. Ratios are to the first.
+// Both run with a session bus on which the accessibility bus runs, as on a desktop, with no
+// screen reader.
+//
+// startup_bench --accessibility [runs] [pevrold program] measures the calculator alone, four
+// ways in turn: with its accessibility bridge turned off (NO_AT_BRIDGE=1); asking the desktop,
+// which has no screen reader (the bridge stays unloaded); with a screen reader on the
+// accessibility bus (ScreenReaderEnabled, as Orca sets it: the bridge loads after the first
+// frame); and with a session bus whose accessibility bus launcher never answers (its service
+// never comes up), which must delay nothing. Ratios are to the first.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -91,7 +96,28 @@ struct Run {
     double cpuMs = 0;
     double peakRssMiB = 0;
     double idleCpuMs = 0;
+    double sharedObjects = 0;
 };
+
+// The shared libraries a process has mapped (the dynamic linker among them).
+int SharedObjectsOf(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t slash = line.find('/');
+        if (slash == std::string::npos) {
+            continue;
+        }
+        const std::string file = line.substr(slash);
+        const std::string name = file.substr(file.rfind('/') + 1);
+        if ((name.ends_with(".so") || name.find(".so.") != std::string::npos) &&
+            std::find(files.begin(), files.end(), file) == files.end()) {
+            files.push_back(file);
+        }
+    }
+    return static_cast<int>(files.size());
+}
 
 // The user programs run as: a desktop's programs do not run as root (and Xlib, for one, keeps
 // no cache for root).
@@ -149,6 +175,43 @@ std::string StartSessionBus(const std::optional<User>& user, pid_t* pid, const s
     }
     close(out[0]);
     return address;
+}
+
+// Runs a D-Bus call on a session bus as the user, with dbus-send; whether it was answered.
+bool SendOnBus(const std::optional<User>& user, const std::string& bus, const std::string& home,
+               std::vector<std::string> call) {
+    const std::string tool = FindProgram("dbus-send");
+    if (tool.empty()) {
+        return false;
+    }
+    std::vector<std::string> args = {tool, "--session", "--print-reply", "--reply-timeout=5000"};
+    args.insert(args.end(), call.begin(), call.end());
+    std::vector<char*> argv = Pointers(args);
+    std::vector<std::string> env =
+        MergedEnvironment({{"HOME", home}, {"DBUS_SESSION_BUS_ADDRESS", bus}});
+    std::vector<char*> envp = Pointers(env);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        BecomeProgram(user, argv.data(), envp.data());
+    }
+    int status = 1;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The accessibility bus running on a session bus, as a desktop has it: its launcher started
+// through the bus, and with a screen reader, the launcher told so (as Orca tells it).
+bool StartAccessibilityBus(const std::optional<User>& user, const std::string& bus,
+                           const std::string& home, bool screenReader) {
+    const std::vector<std::string> target = {"--dest=org.a11y.Bus", "/org/a11y/bus"};
+    auto call = [&](std::vector<std::string> rest) {
+        std::vector<std::string> full = target;
+        full.insert(full.end(), rest.begin(), rest.end());
+        return SendOnBus(user, bus, home, full);
+    };
+    return call({"org.a11y.Bus.GetAddress"}) &&
+           (!screenReader || call({"org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                                   "string:ScreenReaderEnabled", "variant:boolean:true"}));
 }
 
 // A session bus on which the accessibility bus's launcher is registered but never answers: its
@@ -238,6 +301,7 @@ class Bench {
         const std::optional<Clock::time_point> mapped = WaitForMap(start);
         if (mapped) {
             run.mapMs = Ms(*mapped - start);
+            run.sharedObjects = SharedObjectsOf(pid);
             // Settled once its threads have not run for kSettle; the frame ended when they last
             // ran.
             long long ran = RunTimeNs(pid);
@@ -295,16 +359,17 @@ class Bench {
 };
 
 void PrintRow(const Program& p) {
-    std::vector<double> map, frame, cpu, rss, idle;
+    std::vector<double> map, frame, cpu, rss, idle, objects;
     for (const Run& r : p.runs) {
         map.push_back(r.mapMs);
         frame.push_back(r.frameMs);
         cpu.push_back(r.cpuMs);
         rss.push_back(r.peakRssMiB);
         idle.push_back(r.idleCpuMs);
+        objects.push_back(r.sharedObjects);
     }
-    std::printf("%-10s %8.1f %10.1f %8.1f %12.1f %14.2f\n", p.label.c_str(), Median(map),
-                Median(frame), Median(cpu), Median(rss), Median(idle));
+    std::printf("%-10s %8.1f %10.1f %8.1f %12.1f %14.2f %14.0f\n", p.label.c_str(), Median(map),
+                Median(frame), Median(cpu), Median(rss), Median(idle), Median(objects));
 }
 
 double MedianOf(const Program& p, double Run::*field) {
@@ -362,9 +427,16 @@ int main(int argc, char** argv) {
     pid_t bus = -1;
     const std::string sessionBus = StartSessionBus(user, &bus, home);
     daemons.pids.push_back(bus);
+    // A desktop's session runs the accessibility bus, with no screen reader on it.
+    if (sessionBus.empty() || !StartAccessibilityBus(user, sessionBus, home, false)) {
+        std::fprintf(stderr, "startup_bench: no session bus with an accessibility bus "
+                             "(dbus-daemon, at-spi2-core)\n");
+        return 1;
+    }
     Bench bench(*x, display, user, home, sessionBus);
     std::vector<Program> programs;
     pid_t silentBus = -1;
+    pid_t readerBus = -1;
     if (accessibility) {
         const std::string config = WriteSilentAccessibilityBusConfig(home + "/silent");
         for (const std::string& path : {home + "/silent", home + "/silent/services"}) {
@@ -375,12 +447,18 @@ int main(int argc, char** argv) {
         }
         const std::string silent = StartSessionBus(user, &silentBus, home, config);
         daemons.pids.push_back(silentBus);
-        if (sessionBus.empty() || silent.empty()) {
-            std::fprintf(stderr, "startup_bench: no session bus (dbus-daemon)\n");
+        const std::string reader = StartSessionBus(user, &readerBus, home);
+        daemons.pids.push_back(readerBus);
+        if (silent.empty() || reader.empty() || !StartAccessibilityBus(user, reader, home, true)) {
+            std::fprintf(stderr, "startup_bench: no session bus with a screen reader\n");
             return 1;
         }
         programs = {{"no bridge", pevrold, {{"NO_AT_BRIDGE", "1"}}, {}},
-                    {"bridge", pevrold, {{"NO_AT_BRIDGE", ""}}, {}},
+                    {"no reader", pevrold, {{"NO_AT_BRIDGE", ""}}, {}},
+                    {"reader",
+                     pevrold,
+                     {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", reader}},
+                     {}},
                     {"silent bus",
                      pevrold,
                      {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", silent}},
@@ -416,8 +494,8 @@ int main(int argc, char** argv) {
     std::printf("Start-up on Xvfb, medians of %d runs each, in turn (%u CPUs), %s a session bus:\n",
                 rounds, std::thread::hardware_concurrency(),
                 sessionBus.empty() ? "without" : "with");
-    std::printf("%-10s %8s %10s %8s %12s %14s\n", "program", "map ms", "frame ms", "CPU ms",
-                "peak RSS MiB", "idle CPU ms/2s");
+    std::printf("%-10s %8s %10s %8s %12s %14s %14s\n", "program", "map ms", "frame ms", "CPU ms",
+                "peak RSS MiB", "idle CPU ms/2s", "shared objects");
     for (const Program& p : programs) {
         PrintRow(p);
     }
@@ -429,9 +507,10 @@ int main(int argc, char** argv) {
             const double base = MedianOf(b, field);
             return base > 0 ? MedianOf(a, field) / base : 0.0;
         };
-        std::printf("%-10s %7.2fx %9.2fx %7.2fx %11.2fx\n",
+        std::printf("%-10s %7.2fx %9.2fx %7.2fx %11.2fx %14s %13.2fx\n",
                     count > 2 ? ("/" + a.label).substr(0, 10).c_str() : "ratio", ratio(&Run::mapMs),
-                    ratio(&Run::frameMs), ratio(&Run::cpuMs), ratio(&Run::peakRssMiB));
+                    ratio(&Run::frameMs), ratio(&Run::cpuMs), ratio(&Run::peakRssMiB), "",
+                    ratio(&Run::sharedObjects));
     }
     return 0;
 }

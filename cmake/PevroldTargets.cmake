@@ -60,11 +60,16 @@ function(pevrold_test name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# A program that may load the program's own modules (the Wayland display, the accessibility
-# bridge): it exports the window system, each of its layers linked whole, so that a module finds
-# every function it calls in the program, and never makes a copy of its own.
-function(pevrold_exports_window_system target)
-    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+# A desktop program, which may load the program's own modules (the Wayland display, the
+# accessibility bridge). It links the C++ library statically: the dynamic linker then has one
+# library less to bind at each start, and the library's thousands of symbols no lookups. It exports
+# the window system (cmake/window_system_exports.list), each of its layers linked whole, so that a
+# module finds every function it calls in the program, and never makes a copy of its own.
+function(pevrold_desktop_program target)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+        "LINKER:--dynamic-list=${PEVROLD_ROOT}/cmake/window_system_exports.list")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                 ${PEVROLD_ROOT}/cmake/window_system_exports.list)
     foreach(layer IN ITEMS base dos gpi wm controls dialogs help accessibility startup
                            display_common)
         set_property(TARGET ${target} PROPERTY

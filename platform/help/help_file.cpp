@@ -1,4 +1,5 @@
 // Help libraries: finding the file and reading it.
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -51,14 +52,19 @@ HelpParseResult LoadHelpLibrary(const std::string& name) {
         return result;
     }
     std::ifstream file(path, std::ios::binary);
-    // One byte more than the limit tells a library that is too large.
-    std::string bytes(kHelpLibraryMaxBytes + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // Read as far as one byte more than the limit, which tells a library that is too large; the
+    // buffer grows with what is read, so that a small library costs only its own size.
+    std::string bytes;
+    char chunk[16384];
+    while (file && bytes.size() <= kHelpLibraryMaxBytes) {
+        file.read(chunk, sizeof chunk);
+        bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
+    }
     if (file.bad() || !file.is_open()) {
         result.reason = "the library \"" + path + "\" cannot be read";
         return result;
     }
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    bytes.resize(std::min<std::size_t>(bytes.size(), kHelpLibraryMaxBytes + 1));
     return ParseHelpLibrary(bytes);
 }
 

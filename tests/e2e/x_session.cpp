@@ -242,7 +242,10 @@ std::optional<VirtualDisplay> VirtualDisplay::Start(int width, int height, std::
         "Xvfb",    "-displayfd", std::to_string(ready[1]),
         "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
         "-cc",     "4",          "-nolisten",
-        "tcp",     "-noreset"};
+        "tcp",     "-noreset",
+        // The server's own fonts only: X programs that draw with server fonts (xcalc, beside which
+        // the start-up is measured) start much slower once font packages are installed.
+        "-fp",     "built-ins"};
     const bool started =
         display.server_.Start(argv, SpawnOptions{.quiet = true, .keepFd = ready[1]}, error);
     close(ready[1]);

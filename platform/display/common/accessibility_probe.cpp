@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/accessibility/atk/atk_bridge.h"
 
@@ -357,6 +358,10 @@ void AccessibilityProbe::Dispatch(short revents) {
         close(fd_);
         fd_ = -1;
         ConnectNext();
+        return;
+    }
+    if ((revents & POLLNVAL) != 0) {
+        Close();  // not a descriptor any more: polling it again would return at once, forever
         return;
     }
     if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

@@ -102,6 +102,7 @@ class AccessibilityProbe {
         Call call;
         Clock::time_point deadline;
     };
+
     bool ConnectNext();
     void ConnectionMade();
     void Close();

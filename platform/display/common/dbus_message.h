@@ -42,7 +42,7 @@ inline constexpr int kMaxArrayDepth = 32;
 inline constexpr int kMaxStructDepth = 32;
 inline constexpr int kMaxContainerDepth = 64;
 
-// Reads the values of a body (or of any part of a message) in the order of their signature, with
+// Reads the values of a body (or of any stretch of a message) in the order of their signature, with
 // alignment counted from the start of the bytes it was given. A reader that met bytes that break
 // the protocol, or was asked for a type other than the next one, has failed: it reads nothing more
 // and every call returns false.
@@ -179,8 +179,8 @@ enum class ParseResult { NeedMore, Message, Malformed };
 
 struct Parsed {
     ParseResult result = ParseResult::NeedMore;
-    // The bytes the whole message takes: set for a message, and for NeedMore as soon as the fixed
-    // part of the header (16 bytes) says it (0 before that).
+    // The bytes the whole message takes: set for a message, and for NeedMore as soon as the
+    // header's first 16 bytes are there to say it (0 before that).
     std::size_t size = 0;
     Message message;  // for ParseResult::Message
 };
