@@ -429,8 +429,9 @@ int main(int argc, char** argv) {
     daemons.pids.push_back(bus);
     // A desktop's session runs the accessibility bus, with no screen reader on it.
     if (sessionBus.empty() || !StartAccessibilityBus(user, sessionBus, home, false)) {
-        std::fprintf(stderr, "startup_bench: no session bus with an accessibility bus "
-                             "(dbus-daemon, at-spi2-core)\n");
+        std::fprintf(stderr,
+                     "startup_bench: no session bus with an accessibility bus "
+                     "(dbus-daemon, at-spi2-core)\n");
         return 1;
     }
     Bench bench(*x, display, user, home, sessionBus);
@@ -453,16 +454,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_bench: no session bus with a screen reader\n");
             return 1;
         }
-        programs = {{"no bridge", pevrold, {{"NO_AT_BRIDGE", "1"}}, {}},
-                    {"no reader", pevrold, {{"NO_AT_BRIDGE", ""}}, {}},
-                    {"reader",
-                     pevrold,
-                     {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", reader}},
-                     {}},
-                    {"silent bus",
-                     pevrold,
-                     {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", silent}},
-                     {}}};
+        programs = {
+            {"no bridge", pevrold, {{"NO_AT_BRIDGE", "1"}}, {}},
+            {"no reader", pevrold, {{"NO_AT_BRIDGE", ""}}, {}},
+            {"reader", pevrold, {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", reader}}, {}},
+            {"silent bus",
+             pevrold,
+             {{"NO_AT_BRIDGE", ""}, {"DBUS_SESSION_BUS_ADDRESS", silent}},
+             {}}};
     } else {
         programs = {{std::filesystem::path(other).filename().string(), other, {}, {}},
                     {"pevrold", pevrold, {}, {}}};

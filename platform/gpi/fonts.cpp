@@ -5,7 +5,6 @@
 // to them and draw from them without the lock.
 #include "platform/gpi/fonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
@@ -27,6 +26,7 @@
 
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/face_memory.h"
+#include "platform/gpi/fontconfig_library.h"
 #include "platform/gpi/objects.h"
 
 namespace pevrold::platform::gpi {
@@ -127,13 +127,18 @@ bool StartFreeType(Cache& cache) {
     return true;
 }
 
-// fontconfig, started on first use: only when a question comes that the memory cannot answer,
-// since its start is the costliest part of the program's. Under the lock.
+// fontconfig's functions, once StartFontconfig has succeeded.
+const FontconfigLibrary& Fc() {
+    return *LoadFontconfig();
+}
+
+// fontconfig, loaded and started on first use: only when a question comes that the memory cannot
+// answer, since its start is the costliest part of the program's. Under the lock.
 bool StartFontconfig(Cache& cache) {
     // fontconfig is not shut down at exit (FcFini): libraries the host loads beside ours, such
     // as the window decorations SDL uses on Wayland, still hold its caches then, and FcFini
     // aborts the process over them. What it keeps is left to the end of the process.
-    if (!cache.fontconfigReady && FcInit() == FcTrue) {
+    if (!cache.fontconfigReady && LoadFontconfig() != nullptr && Fc().FcInit() == FcTrue) {
         cache.fontconfigReady = true;
     }
     return cache.fontconfigReady;
@@ -214,35 +219,35 @@ struct Match {
 
 // fontconfig's best outline face for a family; for an unknown family its fallback.
 std::optional<Match> MatchFace(const std::string& family, bool bold, bool italic) {
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = Fc().FcPatternCreate();
     if (pattern == nullptr) {
         return std::nullopt;
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    Fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    Fc().FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    Fc().FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    Fc().FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    Fc().FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    Fc().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = Fc().FcFontMatch(nullptr, pattern, &result);
+    Fc().FcPatternDestroy(pattern);
     if (match == nullptr) {
         return std::nullopt;
     }
     std::optional<Match> found;
     FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    if (Fc().FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
         int index = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        Fc().FcPatternGetInteger(match, FC_INDEX, 0, &index);
         found = Match{FaceFile{reinterpret_cast<const char*>(path), index}, false};
         FcChar8* name = nullptr;
-        for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        for (int i = 0; Fc().FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
             found->familyFound =
                 found->familyFound || EqualNoCase(reinterpret_cast<const char*>(name), family);
         }
     }
-    FcPatternDestroy(match);
+    Fc().FcPatternDestroy(match);
     return found;
 }
 
@@ -280,34 +285,37 @@ struct ListedFace {
 std::string EnglishName(FcPattern* font, const char* object, const char* langObject) {
     FcChar8* value = nullptr;
     FcChar8* lang = nullptr;
-    for (int i = 0; FcPatternGetString(font, object, i, &value) == FcResultMatch; ++i) {
-        if (FcPatternGetString(font, langObject, i, &lang) == FcResultMatch &&
+    for (int i = 0; Fc().FcPatternGetString(font, object, i, &value) == FcResultMatch; ++i) {
+        if (Fc().FcPatternGetString(font, langObject, i, &lang) == FcResultMatch &&
             std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0) {
             return reinterpret_cast<const char*>(value);
         }
     }
-    return FcPatternGetString(font, object, 0, &value) == FcResultMatch
+    return Fc().FcPatternGetString(font, object, 0, &value) == FcResultMatch
                ? reinterpret_cast<const char*>(value)
                : "";
 }
 
-// The outline faces fontconfig knows.
-std::vector<ListedFace> ListOutlineFaces() {
+// The outline faces fontconfig knows. Under the lock.
+std::vector<ListedFace> ListOutlineFaces(Cache& cache) {
     std::vector<ListedFace> faces;
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG,
-                                            FC_FILE, FC_INDEX, nullptr);
+    if (!StartFontconfig(cache)) {
+        return faces;
+    }
+    FcPattern* pattern = Fc().FcPatternCreate();
+    FcObjectSet* objects = Fc().FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG,
+                                                 FC_FILE, FC_INDEX, nullptr);
     if (pattern != nullptr && objects != nullptr) {
-        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-        if (FcFontSet* set = FcFontList(nullptr, pattern, objects)) {
+        Fc().FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        if (FcFontSet* set = Fc().FcFontList(nullptr, pattern, objects)) {
             for (int i = 0; i < set->nfont; ++i) {
                 FcPattern* font = set->fonts[i];
                 FcChar8* path = nullptr;
                 int index = 0;
-                if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) {
+                if (Fc().FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) {
                     continue;
                 }
-                FcPatternGetInteger(font, FC_INDEX, 0, &index);
+                Fc().FcPatternGetInteger(font, FC_INDEX, 0, &index);
                 ListedFace listed{EnglishName(font, FC_FAMILY, FC_FAMILYLANG),
                                   EnglishName(font, FC_STYLE, FC_STYLELANG),
                                   {reinterpret_cast<const char*>(path), index}};
@@ -315,14 +323,14 @@ std::vector<ListedFace> ListOutlineFaces() {
                     faces.push_back(std::move(listed));
                 }
             }
-            FcFontSetDestroy(set);
+            Fc().FcFontSetDestroy(set);
         }
     }
     if (objects != nullptr) {
-        FcObjectSetDestroy(objects);
+        Fc().FcObjectSetDestroy(objects);
     }
     if (pattern != nullptr) {
-        FcPatternDestroy(pattern);
+        Fc().FcPatternDestroy(pattern);
     }
     return faces;
 }
@@ -528,7 +536,7 @@ const Font* OpenFontLocked(Cache& cache, const FontRequest& request, int dpi) {
     }
     if (sized == nullptr && StartFontconfig(cache)) {
         // fontconfig's choices did not load: any face that does.
-        for (const ListedFace& listed : ListOutlineFaces()) {
+        for (const ListedFace& listed : ListOutlineFaces(cache)) {
             if ((sized = SizedFaceFor(cache, listed.file, points, dpi)) != nullptr) {
                 break;
             }
@@ -718,7 +726,7 @@ std::vector<FONTMETRICS> BuildFontList(Cache& cache, LONG resolution) {
         }
     }
     std::vector<std::pair<std::string, ListedFace>> installed;
-    for (ListedFace& listed : ListOutlineFaces()) {
+    for (ListedFace& listed : ListOutlineFaces(cache)) {
         std::string face = listed.family;
         if (!IsRegularStyle(listed.style)) {
             face += ' ';

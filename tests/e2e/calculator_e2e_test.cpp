@@ -623,22 +623,11 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
 // afterwards the keys reach the value field; the minimise button iconifies the window and it
 // comes back working; Alt+F4 ends with code 0.
 TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
-    ASSERT_FALSE(FindProgram("openbox").empty())
-        << "openbox is not installed (scripts/install-deps)";
     const Reference layout = RunHeadless(
         std::vector<Step>{Click(kIdValue), Click(kIdResult), Click(kIdExit), Click(kIdAbout)});
-    Process manager;
     std::string error;
-    ASSERT_TRUE(manager.Start(
-        {"openbox"},
-        SpawnOptions{.env = x_->ClientEnvironment(), .captureOutput = true, .quiet = true}, &error))
-        << error;
-    const auto managed = Clock::now() + kSettleTimeout;
-    while (Tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") ==
-           std::string::npos) {
-        ASSERT_LT(Clock::now(), managed) << "openbox did not start";
-        std::this_thread::sleep_for(milliseconds(50));
-    }
+    const std::optional<WindowManager> manager = WindowManager::Start(*x_, &error);
+    ASSERT_TRUE(manager) << error;
     Process program;
     std::string window;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));

@@ -239,13 +239,12 @@ std::optional<VirtualDisplay> VirtualDisplay::Start(int width, int height, std::
     // The server picks a free display number and writes it to the descriptor; TrueColor is
     // asked for so that pels read back are the values written.
     const std::vector<std::string> argv = {
-        "Xvfb",    "-displayfd", std::to_string(ready[1]),
-        "-screen", "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-        "-cc",     "4",          "-nolisten",
-        "tcp",     "-noreset",
+        "Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+        std::to_string(width) + "x" + std::to_string(height) + "x24", "-cc", "4", "-nolisten",
+        "tcp", "-noreset",
         // The server's own fonts only: X programs that draw with server fonts (xcalc, beside which
         // the start-up is measured) start much slower once font packages are installed.
-        "-fp",     "built-ins"};
+        "-fp", "built-ins"};
     const bool started =
         display.server_.Start(argv, SpawnOptions{.quiet = true, .keepFd = ready[1]}, error);
     close(ready[1]);
@@ -295,6 +294,65 @@ bool SendCloseRequest(const std::string& displayName, unsigned long window, std:
         return false;
     }
     return true;
+}
+
+std::optional<WindowManager> WindowManager::Start(const VirtualDisplay& x, std::string* error) {
+    WindowManager wm;
+    if (FindProgram("openbox").empty()) {
+        *error = "openbox is not installed (scripts/install-deps)";
+        return std::nullopt;
+    }
+    if (!wm.manager_.Start(
+            {"openbox"},
+            SpawnOptions{.env = x.ClientEnvironment(), .captureOutput = true, .quiet = true},
+            error)) {
+        return std::nullopt;
+    }
+    Display* display = XOpenDisplay(x.name().c_str());
+    if (display == nullptr) {
+        *error = "cannot connect to " + x.name();
+        return std::nullopt;
+    }
+    // A window is managed once the manager has put WM_STATE on it.
+    const Atom state = XInternAtom(display, "WM_STATE", False);
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    auto isManaged = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(display, probe, state, 0, 2, False, AnyPropertyType,
+                                              &type, &format, &count, &left, &data) == Success &&
+                           type != None;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    };
+    bool managed = false;
+    const auto deadline = Clock::now() + milliseconds(15000);
+    while (!managed && Clock::now() < deadline && !wm.manager_.WaitFor(milliseconds(0))) {
+        // Asked again until it is done: a request made while the manager still starts is lost.
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const auto asked = Clock::now();
+        while (!(managed = isManaged()) && Clock::now() - asked < milliseconds(500)) {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        if (!managed) {
+            XUnmapWindow(display, probe);
+            XSync(display, False);
+        }
+    }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    if (!managed) {
+        *error = "openbox did not start managing windows";
+        return std::nullopt;
+    }
+    return wm;
 }
 
 NestedWeston::NestedWeston(NestedWeston&& other) noexcept

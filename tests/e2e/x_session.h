@@ -92,6 +92,19 @@ class VirtualDisplay {
     std::string name_;
 };
 
+// A window manager (openbox) on an X display, started and ready: it takes new windows. Its check
+// property appears before it handles the first request to map a window, and a request it gets
+// before its start has finished is dropped; so the start is over only once a window of its own
+// making has been mapped and managed. Stopped by the destructor.
+class WindowManager {
+  public:
+    // Null, with the reason, when it does not start or does not take a window in time.
+    static std::optional<WindowManager> Start(const VirtualDisplay& x, std::string* error);
+
+  private:
+    Process manager_;
+};
+
 // A weston compositor nested in an X display, with a runtime directory of its own; stopped, and
 // the directory removed, by the destructor.
 class NestedWeston {

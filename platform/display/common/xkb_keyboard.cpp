@@ -1,10 +1,9 @@
 #include "platform/display/common/xkb_keyboard.h"
 
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon.h>
-
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/display/common/xkbcommon_library.h"
 
 #include "platform/gpi/codepage850.h"
 #include "platform/wm/constants.h"
@@ -148,33 +147,53 @@ bool Printable(std::uint32_t c) {
     return c > 0x20 && c < 0x7F;
 }
 
+// xkbcommon's functions, once the keyboard has a context.
+const XkbcommonLibrary& Xkb() {
+    return *LoadXkbcommon();
+}
+
 }  // namespace
 
-XkbKeyboard::XkbKeyboard() : context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+XkbKeyboard::XkbKeyboard() = default;
 
 XkbKeyboard::~XkbKeyboard() {
-    xkb_compose_state_unref(compose_);
-    xkb_compose_table_unref(composeTable_);
-    xkb_state_unref(state_);
-    xkb_keymap_unref(keymap_);
-    xkb_context_unref(context_);
+    if (context_ != nullptr) {
+        Xkb().xkb_compose_state_unref(compose_);
+        Xkb().xkb_compose_table_unref(composeTable_);
+        Xkb().xkb_state_unref(state_);
+        Xkb().xkb_keymap_unref(keymap_);
+        Xkb().xkb_context_unref(context_);
+    }
+}
+
+xkb_context* XkbKeyboard::Context() {
+    if (context_ == nullptr && !contextTried_) {
+        contextTried_ = true;
+        if (LoadXkbcommon() != nullptr) {
+            context_ = Xkb().xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        }
+    }
+    return context_;
 }
 
 void XkbKeyboard::SetKeymap(xkb_keymap* keymap, xkb_state* state) {
-    xkb_state_unref(state_);
-    xkb_keymap_unref(keymap_);
+    if (Context() == nullptr) {
+        return;
+    }
+    Xkb().xkb_state_unref(state_);
+    Xkb().xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     state_ = state;
     pressed_.clear();
     if (compose_ != nullptr) {
-        xkb_compose_state_reset(compose_);
+        Xkb().xkb_compose_state_reset(compose_);
     }
 }
 
 void XkbKeyboard::UpdateModifiers(std::uint32_t depressed, std::uint32_t latched,
                                   std::uint32_t locked, std::uint32_t group) {
     if (state_ != nullptr) {
-        xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+        Xkb().xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
     }
 }
 
@@ -183,7 +202,7 @@ USHORT XkbKeyboard::ModifierFlags() const {
         return 0;
     }
     auto active = [&](const char* name) {
-        return xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+        return Xkb().xkb_state_mod_name_is_active(state_, name, XKB_STATE_MODS_EFFECTIVE) > 0;
     };
     USHORT flags = 0;
     flags |= active(XKB_MOD_NAME_SHIFT) ? KC_SHIFT : 0;
@@ -208,7 +227,7 @@ std::vector<PmKey> XkbKeyboard::Key(std::uint32_t keycode, KeyAction action) {
 }
 
 std::vector<PmKey> XkbKeyboard::Press(std::uint32_t keycode, bool repeat) {
-    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+    const xkb_keysym_t sym = Xkb().xkb_state_key_get_one_sym(state_, keycode);
     USHORT modifiers = ModifierFlags();
     const USHORT prevDown = repeat ? KC_PREVDOWN : 0;
     if (const USHORT vk = VirtualKeyOf(sym, (modifiers & KC_SHIFT) != 0)) {
@@ -217,7 +236,7 @@ std::vector<PmKey> XkbKeyboard::Press(std::uint32_t keycode, bool repeat) {
         modifiers |= FlagOf(vk);
         if (compose_ != nullptr && vk != VK_SHIFT && vk != VK_CTRL && vk != VK_ALT &&
             vk != VK_ALTGRAF && vk != VK_CAPSLOCK && vk != VK_NUMLOCK) {
-            xkb_compose_state_reset(compose_);  // an editing key ends a sequence
+            Xkb().xkb_compose_state_reset(compose_);  // an editing key ends a sequence
         }
         const USHORT ch = CharOfVirtualKey(vk);
         pressed_[keycode] = Pressed{vk, ch, modifiers};
@@ -234,7 +253,7 @@ std::vector<PmKey> XkbKeyboard::Press(std::uint32_t keycode, bool repeat) {
         return {PmKey{static_cast<USHORT>(KC_CHAR | modifiers | prevDown), 1, 0, ch, 0}};
     }
     char utf8[64] = {};
-    xkb_state_key_get_utf8(state_, keycode, utf8, sizeof utf8);
+    Xkb().xkb_state_key_get_utf8(state_, keycode, utf8, sizeof utf8);
     std::string text = utf8;
     Pressed& pressed = pressed_[keycode];
     pressed = Pressed{0, 0, static_cast<USHORT>(modifiers & KC_SHIFT)};
@@ -255,7 +274,8 @@ std::vector<PmKey> XkbKeyboard::Press(std::uint32_t keycode, bool repeat) {
 
 std::vector<PmKey> XkbKeyboard::Release(std::uint32_t keycode) {
     USHORT modifiers =
-        ModifierFlags() & ~FlagOf(VirtualKeyOf(xkb_state_key_get_one_sym(state_, keycode), false));
+        ModifierFlags() &
+        ~FlagOf(VirtualKeyOf(Xkb().xkb_state_key_get_one_sym(state_, keycode), false));
     Pressed was;
     if (auto it = pressed_.find(keycode); it != pressed_.end()) {
         was = it->second;
@@ -266,7 +286,7 @@ std::vector<PmKey> XkbKeyboard::Release(std::uint32_t keycode) {
     } else {
         // Pressed before the window had the keyboard: only a virtual key is known. Alt is left
         // out: its release alone would enter the menu, after Alt+Tab into the window.
-        was.vk = VirtualKeyOf(xkb_state_key_get_one_sym(state_, keycode), false);
+        was.vk = VirtualKeyOf(Xkb().xkb_state_key_get_one_sym(state_, keycode), false);
         was.ch = CharOfVirtualKey(was.vk);
         if (was.vk == VK_ALT) {
             return {};
@@ -286,21 +306,21 @@ bool XkbKeyboard::Compose(std::uint32_t keysym, std::string& text) {
         LoadCompose();
     }
     if (compose_ == nullptr ||
-        xkb_compose_state_feed(compose_, keysym) == XKB_COMPOSE_FEED_IGNORED) {
+        Xkb().xkb_compose_state_feed(compose_, keysym) == XKB_COMPOSE_FEED_IGNORED) {
         return true;
     }
-    switch (xkb_compose_state_get_status(compose_)) {
+    switch (Xkb().xkb_compose_state_get_status(compose_)) {
         case XKB_COMPOSE_COMPOSING:
             return false;
         case XKB_COMPOSE_COMPOSED: {
             char utf8[64] = {};
-            xkb_compose_state_get_utf8(compose_, utf8, sizeof utf8);
-            xkb_compose_state_reset(compose_);
+            Xkb().xkb_compose_state_get_utf8(compose_, utf8, sizeof utf8);
+            Xkb().xkb_compose_state_reset(compose_);
             text = utf8;
             return true;
         }
         case XKB_COMPOSE_CANCELLED:
-            xkb_compose_state_reset(compose_);
+            Xkb().xkb_compose_state_reset(compose_);
             return false;
         case XKB_COMPOSE_NOTHING:
         default:
@@ -312,30 +332,30 @@ bool XkbKeyboard::Compose(std::uint32_t keysym, std::string& text) {
 // unusual name, a minimal system) dead keys type what the keymap gives them, and nothing else
 // changes.
 void XkbKeyboard::LoadCompose() {
-    if (composeTried_ || context_ == nullptr) {
+    if (composeTried_ || Context() == nullptr) {
         return;
     }
     composeTried_ = true;
-    composeTable_ =
-        xkb_compose_table_new_from_locale(context_, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    composeTable_ = Xkb().xkb_compose_table_new_from_locale(context_, ComposeLocale(),
+                                                            XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (composeTable_ != nullptr) {
-        compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
+        compose_ = Xkb().xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
     }
 }
 
 // The character of a key pressed with Ctrl or Alt: what the key shows unshifted in the current
 // layout, or the Latin letter or digit another layout, or a PC keyboard, has at the same place.
 std::uint32_t XkbKeyboard::CommandChar(std::uint32_t keycode) const {
-    const xkb_layout_index_t current = xkb_state_key_get_layout(state_, keycode);
-    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+    const xkb_layout_index_t current = Xkb().xkb_state_key_get_layout(state_, keycode);
+    const xkb_layout_index_t layouts = Xkb().xkb_keymap_num_layouts_for_key(keymap_, keycode);
     for (xkb_layout_index_t i = 0; i <= layouts; ++i) {
         const xkb_layout_index_t layout = i == 0 ? current : i - 1;
         if (i > 0 && layout == current) {
             continue;
         }
         const xkb_keysym_t* syms = nullptr;
-        if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms) == 1) {
-            const std::uint32_t c = xkb_keysym_to_utf32(syms[0]);
+        if (Xkb().xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms) == 1) {
+            const std::uint32_t c = Xkb().xkb_keysym_to_utf32(syms[0]);
             if (Printable(c) && (i == 0 || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
                 return c;
             }
@@ -349,31 +369,31 @@ XKeyName XkbKeyboard::NameOf(std::uint32_t keycode) const {
     if (state_ == nullptr) {
         return name;
     }
-    name.keysym = xkb_state_key_get_one_sym(state_, keycode);
-    const auto mods =
-        static_cast<unsigned>(xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) & 0xFF);
+    name.keysym = Xkb().xkb_state_key_get_one_sym(state_, keycode);
+    const auto mods = static_cast<unsigned>(
+        Xkb().xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) & 0xFF);
     name.modifiers = mods;
-    const std::uint32_t c = xkb_keysym_to_utf32(name.keysym);
+    const std::uint32_t c = Xkb().xkb_keysym_to_utf32(name.keysym);
     if (c >= 0x20 && c != 0x7F && (c < 0x80 || c > 0x9F)) {
         char utf8[8] = {};
-        xkb_keysym_to_utf8(name.keysym, utf8, sizeof utf8);
+        Xkb().xkb_keysym_to_utf8(name.keysym, utf8, sizeof utf8);
         name.text = utf8;
     } else {
         char text[64] = {};
-        xkb_keysym_get_name(name.keysym, text, sizeof text);
+        Xkb().xkb_keysym_get_name(name.keysym, text, sizeof text);
         name.text = text;
     }
     return name;
 }
 
 bool XkbKeyboard::Repeats(std::uint32_t keycode) const {
-    return keymap_ != nullptr && xkb_keymap_key_repeats(keymap_, keycode) != 0;
+    return keymap_ != nullptr && Xkb().xkb_keymap_key_repeats(keymap_, keycode) != 0;
 }
 
 void XkbKeyboard::FocusLost() {
     pressed_.clear();
     if (compose_ != nullptr) {
-        xkb_compose_state_reset(compose_);
+        Xkb().xkb_compose_state_reset(compose_);
     }
 }
 

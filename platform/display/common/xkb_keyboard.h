@@ -59,8 +59,9 @@ class XkbKeyboard {
     XkbKeyboard(const XkbKeyboard&) = delete;
     XkbKeyboard& operator=(const XkbKeyboard&) = delete;
 
-    // The context keymaps are made in; null when xkbcommon has none to give.
-    xkb_context* Context() const { return context_; }
+    // The context keymaps are made in, made (and xkbcommon loaded) on the first call; null when
+    // xkbcommon cannot be loaded.
+    xkb_context* Context();
     // Takes the keymap and its state (one reference of each), for a new keyboard or layout.
     void SetKeymap(xkb_keymap* keymap, xkb_state* state);
     bool HasKeymap() const { return state_ != nullptr; }
@@ -105,6 +106,7 @@ class XkbKeyboard {
     std::uint32_t CommandChar(std::uint32_t keycode) const;
 
     xkb_context* context_ = nullptr;
+    bool contextTried_ = false;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
     xkb_compose_table* composeTable_ = nullptr;

@@ -1,8 +1,5 @@
 #include "platform/display/x11/connection.h"
 
-#include <xcb/shm.h>
-#include "platform/display/x11/xcb_xkb.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -137,10 +134,11 @@ std::optional<Connection> Connection::Open(const char* name, std::string* error)
         return fail("its screen is not in 24-bit TrueColor, which the program draws in");
     }
 
-    // The first batch: the extensions' presence and every atom.
-    xcb_prefetch_extension_data(c.c_, &xcb_shm_id);
-    xcb_prefetch_extension_data(c.c_, &xcb_xkb_id);
+    // One batch: the shared memory extension's presence and every atom. Its version is asked
+    // when it is first used (pixels.h); the keyboard's extension with the keyboard.
     xcb_prefetch_maximum_request_length(c.c_);
+    constexpr char kShm[] = "MIT-SHM";
+    const xcb_query_extension_cookie_t shm = xcb_query_extension(c.c_, sizeof kShm - 1, kShm);
     xcb_intern_atom_cookie_t cookies[kAtomCount];
     const std::string xsettings = "_XSETTINGS_S" + std::to_string(c.screenNumber_);
     for (int i = 0; i < kAtomCount; ++i) {
@@ -148,33 +146,14 @@ std::optional<Connection> Connection::Open(const char* name, std::string* error)
         cookies[i] =
             xcb_intern_atom(c.c_, 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName);
     }
-    // The second: the extensions' versions, asked as soon as their presence is known.
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c.c_, &xcb_shm_id);
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c.c_, &xcb_xkb_id);
-    xcb_shm_query_version_cookie_t shmVersion{};
-    xcb_xkb_use_extension_cookie_t xkbUse{};
-    if (shm != nullptr && shm->present) {
-        shmVersion = xcb_shm_query_version(c.c_);
-    }
-    if (xkb != nullptr && xkb->present) {
-        xkbUse = xcb_xkb_use_extension(c.c_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+    if (auto reply = Own(xcb_query_extension_reply(c.c_, shm, nullptr)); reply && reply->present) {
+        c.extensions_.shm = true;
+        c.extensions_.shmEvent = reply->first_event;
     }
     for (int i = 0; i < kAtomCount; ++i) {
         if (auto reply = Own(xcb_intern_atom_reply(c.c_, cookies[i], nullptr))) {
             c.atoms_[i] = reply->atom;
         }
-    }
-    if (shm != nullptr && shm->present) {
-        auto version = Own(xcb_shm_query_version_reply(c.c_, shmVersion, nullptr));
-        c.extensions_.shm =
-            version != nullptr && (version->major_version > 1 ||
-                                   (version->major_version == 1 && version->minor_version >= 2));
-        c.extensions_.shmEvent = shm->first_event;
-    }
-    if (xkb != nullptr && xkb->present) {
-        auto use = Own(xcb_xkb_use_extension_reply(c.c_, xkbUse, nullptr));
-        c.extensions_.xkb = use != nullptr && use->supported;
-        c.extensions_.xkbEvent = xkb->first_event;
     }
     if (c.Broken()) {
         return fail(ConnectionError(xcb_connection_has_error(c.c_)));

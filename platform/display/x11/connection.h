@@ -1,7 +1,7 @@
 // The connection to the X server, on XCB alone: the screen, the visual the windows are drawn in,
-// the atoms the display uses and the extensions it found. Everything the start needs from the
-// server is asked in batches, every request of a batch sent before the first reply is read, so
-// that the start waits for the server three times rather than once per question.
+// the atoms the display uses and the extensions it found. What the start needs from the server
+// is asked in one batch, every request sent before the first reply is read, so that the start
+// waits for the server once rather than once per question.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -58,10 +58,8 @@ enum Atom : int {
 };
 
 struct Extensions {
-    bool shm = false;           // MIT-SHM 1.2 or later, with segments passed as descriptors
+    bool shm = false;           // MIT-SHM offered (whether in a usable version is learnt later)
     std::uint8_t shmEvent = 0;  // its completion event
-    bool xkb = false;           // XKEYBOARD, taken into use
-    std::uint8_t xkbEvent = 0;  // its first event code
 };
 
 class Connection {

@@ -1,7 +1,9 @@
-// A host window's picture as the X server reads it: a buffer of 0x00RRGGBB words the size of the
-// host window, in a shared memory segment the server maps (MIT-SHM, with the segment passed as a
-// descriptor) or, where the server cannot share memory (a display across the network), in the
-// program's own memory, sent in requests.
+// Copies a window's pels to its X window. A window's first picture goes to the server in
+// requests, straight from the window system's surface: a start shows its first frame without
+// setting up memory to share, and without touching a second copy of every pel (each new page
+// costs the start its fault). Later pictures go through a segment of shared memory the server
+// maps (MIT-SHM, the segment passed as a descriptor) where the server offers it, and in requests
+// where it does not (a display across the network).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/x11/connection.h"
+#include "platform/gpi/raster.h"
 
 namespace pevrold::platform::x11 {
 
@@ -27,34 +30,30 @@ class Pixels {
     Pixels(const Pixels&) = delete;
     Pixels& operator=(const Pixels&) = delete;
 
-    // A buffer of width by height pels; what it held is lost. False when no memory is left.
-    bool Resize(int width, int height);
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    std::uint32_t* Row(int y) { return pels_ + static_cast<std::size_t>(y) * width_; }
-
-    // Copies the rectangles to the window. With shared memory the server reads the buffer after
-    // the call: until it says it has (Completed), the buffer must not change, and Busy says so.
-    void Put(xcb_window_t window, xcb_gcontext_t gc, const std::vector<PelRect>& rects);
+    // Copies the rectangles of the surface (rows counted from its top) to the window, at offset.
+    // With shared memory the server reads the segment after the call: until it says it has
+    // (Completed), the next copy must wait, and Busy says so.
+    void Put(xcb_window_t window, xcb_gcontext_t gc, const gpi::Surface& surface,
+             const std::vector<PelRect>& rects, int offsetX, int offsetY);
     bool Busy() const { return busy_; }
-    // The server's completion event for this buffer's segment: true when it was this buffer's.
+    // The server's completion event of a segment: true when it was this one's.
     bool Completed(std::uint32_t segment);
-
-    // Whether shared memory works with this server: tried once, on the first buffer.
-    static bool SharedMemoryFailed();
 
   private:
     void Release();
-    bool ShareMemory(std::size_t bytes);
+    bool Share(int width, int height);
+    void PutInRequests(xcb_window_t window, xcb_gcontext_t gc, const gpi::Surface& surface,
+                       const std::vector<PelRect>& rects, int offsetX, int offsetY);
 
     const Connection& x_;
-    int width_ = 0;
+    bool shown_ = false;  // the first picture went
+    int width_ = 0;       // the segment's size, the surface's when it was made
     int height_ = 0;
     std::uint32_t* pels_ = nullptr;
     std::size_t bytes_ = 0;
-    std::uint32_t segment_ = 0;  // 0: the pels are the program's own (heap_)
-    std::vector<std::uint32_t> heap_;
+    std::uint32_t segment_ = 0;  // 0: none
     bool busy_ = false;
+    std::vector<std::uint32_t> strip_;  // rows of a narrower rectangle, sent in requests
 };
 
 }  // namespace pevrold::platform::x11

@@ -7,8 +7,6 @@
 #include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
-#include "platform/display/x11/xcb_xkb.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +31,11 @@
 #include "platform/display/common/pointer_image.h"
 #include "platform/display/common/program_modules.h"
 #include "platform/display/common/xkb_keyboard.h"
+#include "platform/display/common/xkbcommon_library.h"
 #include "platform/display/x11/connection.h"
 #include "platform/display/x11/cursors.h"
 #include "platform/display/x11/desktop_settings.h"
+#include "platform/display/x11/keyboard_library.h"
 #include "platform/display/x11/pixels.h"
 #include "platform/display/x11/selection.h"
 #include "platform/gpi/codepage850.h"
@@ -222,6 +223,7 @@ class X11Display::Host : public DisplayHost {
     void Place(HostWindow& w, const SWP& swp);
     void Minimize(HostWindow& w, bool minimized);
     bool Present(HostWindow& w);
+    void FillAround(const HostWindow& w, int cx, int cy);
     void Map(HostWindow& w);
     void SyncFront();
     void SyncPointer();
@@ -251,6 +253,7 @@ class X11Display::Host : public DisplayHost {
     void Exposed(const xcb_expose_event_t& event);
     void StateChanged(HostWindow& w);
     bool AnswerPing(const xcb_client_message_event_t& event);
+    bool UseXkb();
     bool LoadKeymap();
     bool OfferedToBridge(const xcb_key_press_event_t& event, bool press);
     void Note(xcb_timestamp_t time);
@@ -268,6 +271,9 @@ class X11Display::Host : public DisplayHost {
     x11::Selection selection_;
     x11::Cursors cursors_;
     display::XkbKeyboard keyboard_;
+    std::once_flag xkbUsed_;
+    std::atomic<std::uint8_t> xkbEvent_{0};  // XKB's first event, once it is in use
+    bool keyboardWatched_ = false;
     bool keymapTried_ = false;
     std::int32_t keyboardDevice_ = -1;
     std::vector<std::unique_ptr<HostWindow>> windows_;
@@ -297,26 +303,10 @@ X11Display::Host::Host(Connection x, bool exitAfterFirstFrame)
       selection_(x_),
       cursors_(x_),
       exitAfterFirstFrame_(exitAfterFirstFrame) {
-    xcb_connection_t* c = x_.get();
     const xcb_screen_t* screen = x_.Screen();
     WinSetSysValue(HWND_DESKTOP, SV_CXSCREEN, screen->width_in_pixels);
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, screen->height_in_pixels);
     ApplyWorkArea();
-    if (x_.extensions().xkb) {
-        // Held keys repeat as presses alone, without a release before each; the keymap's changes
-        // and the modifiers come as events.
-        xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
-                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
-        const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
-                                     XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                     XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-        const std::uint16_t maps =
-            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-            XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
-            XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-        xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, maps, maps, nullptr);
-    }
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     CatchEndSignals();
     ApplyScale(true);
@@ -487,13 +477,14 @@ void X11Display::Host::ServeUntil(const std::function<bool()>& done, Clock::time
         const std::uint8_t type = event->response_type & 0x7F;
         bool served = selection_.Handle(event);
         if (!served && type == XCB_EXPOSE) {
+            // Shown again from the surface, which the window system cannot change meanwhile.
             if (HostWindow* w =
                     FindHost(reinterpret_cast<const xcb_expose_event_t*>(event)->window);
-                w != nullptr && w->pixels != nullptr && w->pixels->Width() > 0) {
-                w->pixels->Put(w->window, w->gc,
-                               {x11::PelRect{0, 0, w->pixels->Width(), w->pixels->Height()}});
+                w != nullptr && w->mapped) {
+                w->fullPresent = true;
+                Present(*w);
             }
-            served = false;  // and shown again by the input wait as well
+            served = true;
         }
         if (!served && type == XCB_CLIENT_MESSAGE) {
             served = AnswerPing(*reinterpret_cast<const xcb_client_message_event_t*>(event));
@@ -741,50 +732,50 @@ bool X11Display::Host::Present(HostWindow& w) {
     }
     const int hostCx = w.hostSize.cx;
     const int hostCy = w.hostSize.cy;
-    bool all = w.fullPresent || !w.mapped;
-    if (pixels.Width() != hostCx || pixels.Height() != hostCy) {
-        if (!pixels.Resize(hostCx, hostCy)) {
-            return false;
-        }
-        all = true;
-    }
-    std::vector<x11::PelRect> rects;
+    bool all = w.fullPresent;
     const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
-        const POINTL offset{std::max<LONG>((hostCx - surface.Width()) / 2, 0),
-                            std::max<LONG>((hostCy - surface.Height()) / 2, 0)};
+        const int cx = surface.Width();
+        const int cy = surface.Height();
+        const POINTL offset{std::max((hostCx - cx) / 2, 0), std::max((hostCy - cy) / 2, 0)};
         if (offset.x != w.offset.x || offset.y != w.offset.y) {
             w.offset = offset;
             all = true;
         }
-        if (all && (offset.x > 0 || offset.y > 0 || surface.Width() < hostCx ||
-                    surface.Height() < hostCy)) {
-            const std::uint32_t desktop = DesktopColour();
-            for (int y = 0; y < hostCy; ++y) {
-                std::fill_n(pixels.Row(y), hostCx, desktop);
-            }
-            rects.push_back(x11::PelRect{0, 0, hostCx, hostCy});
-            all = true;
+        const std::vector<x11::PelRect> rects =
+            RectsToPresent(surface, all, std::min<int>(cx, hostCx - offset.x),
+                           std::min<int>(cy, hostCy - offset.y));
+        if (!w.mapped) {
+            return;
         }
-        for (x11::PelRect r :
-             RectsToPresent(surface, all, std::min<int>(surface.Width(), hostCx - offset.x),
-                            std::min<int>(surface.Height(), hostCy - offset.y))) {
-            for (int row = 0; row < r.height; ++row) {
-                std::copy_n(surface.Row(r.y + row) + r.x, r.width,
-                            pixels.Row(r.y + row + offset.y) + r.x + offset.x);
-            }
-            r.x += offset.x;
-            r.y += offset.y;
-            rects.push_back(r);
+        if (all && (cx < hostCx || cy < hostCy)) {
+            FillAround(w, cx, cy);
         }
+        pixels.Put(w.window, w.gc, surface, rects, offset.x, offset.y);
     });
-    if (!painted) {
-        return false;
+    if (painted && w.mapped) {
+        w.fullPresent = false;
     }
-    w.fullPresent = false;
-    if (w.mapped && !rects.empty()) {
-        pixels.Put(w.window, w.gc, rects);
-    }
-    return true;
+    return painted;
+}
+
+// The desktop's colour around a picture smaller than its X window.
+void X11Display::Host::FillAround(const HostWindow& w, int cx, int cy) {
+    const auto x = static_cast<std::int16_t>(w.offset.x);
+    const auto y = static_cast<std::int16_t>(w.offset.y);
+    const auto hostCx = static_cast<std::uint16_t>(w.hostSize.cx);
+    const auto hostCy = static_cast<std::uint16_t>(w.hostSize.cy);
+    const auto right = static_cast<std::int16_t>(w.offset.x + cx);
+    const auto bottom = static_cast<std::int16_t>(w.offset.y + cy);
+    const xcb_rectangle_t around[] = {
+        {0, 0, hostCx, static_cast<std::uint16_t>(y)},
+        {0, bottom, hostCx, static_cast<std::uint16_t>(std::max(hostCy - bottom, 0))},
+        {0, y, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(cy)},
+        {right, y, static_cast<std::uint16_t>(std::max(hostCx - right, 0)),
+         static_cast<std::uint16_t>(cy)},
+    };
+    const std::uint32_t colour = DesktopColour();
+    xcb_change_gc(x_.get(), w.gc, XCB_GC_FOREGROUND, &colour);
+    xcb_poly_fill_rectangle(x_.get(), w.window, w.gc, 4, around);
 }
 
 // The front window of the window system is the one the desktop shows on top, and (where no
@@ -921,7 +912,7 @@ bool X11Display::Host::Handle(const xcb_generic_event_t* event) {
         case x11::DesktopSettings::Change::None:
             break;
     }
-    if (x_.extensions().xkb && type == x_.extensions().xkbEvent) {
+    if (const std::uint8_t xkb = xkbEvent_; xkb != 0 && type == xkb) {
         XkbEvent(event);
         return false;
     }
@@ -997,25 +988,65 @@ void X11Display::Host::Note(xcb_timestamp_t time) {
     }
 }
 
+// XKB taken into use on the connection, once, by whichever thread first needs it (a key, or a
+// bell); false when the server or the libraries lack it.
+bool X11Display::Host::UseXkb() {
+    std::call_once(xkbUsed_, [this] {
+        const x11::KeyboardLibrary* xkb = x11::LoadKeyboardLibrary();
+        std::uint16_t major = 0;
+        std::uint16_t minor = 0;
+        std::uint8_t event = 0;
+        std::uint8_t error = 0;
+        if (xkb != nullptr && display::LoadXkbcommon() != nullptr &&
+            xkb->xkb_x11_setup_xkb_extension(
+                x_.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &event, &error) != 0) {
+            xkbEvent_ = event;
+        }
+    });
+    return xkbEvent_ != 0;
+}
+
+// The keyboard, set up at the first key: held keys repeat as presses alone, without a release
+// before each; the keymap's changes and the modifiers come as events; then the keymap and its
+// state are read from the server.
 bool X11Display::Host::LoadKeymap() {
     if (keyboard_.HasKeymap() || keymapTried_) {
         return keyboard_.HasKeymap();
     }
     keymapTried_ = true;
-    if (!x_.extensions().xkb || keyboard_.Context() == nullptr) {
+    if (!UseXkb() || keyboard_.Context() == nullptr) {
         return false;
     }
-    keyboardDevice_ = xkb_x11_get_core_keyboard_device_id(x_.get());
+    xcb_connection_t* c = x_.get();
+    const x11::KeyboardLibrary& xkb = *x11::LoadKeyboardLibrary();
+    if (!keyboardWatched_) {
+        keyboardWatched_ = true;
+        xkb.xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                     XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+        const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                     XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                     XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+        const std::uint16_t maps =
+            XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+            XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+            XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+        xkb.xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, maps, maps,
+                                  nullptr);
+    }
+    keyboardDevice_ = xkb.xkb_x11_get_core_keyboard_device_id(c);
     if (keyboardDevice_ < 0) {
         return false;
     }
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(
-        keyboard_.Context(), x_.get(), keyboardDevice_, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    xkb_state* state = keymap != nullptr
-                           ? xkb_x11_state_new_from_device(keymap, x_.get(), keyboardDevice_)
-                           : nullptr;
+    xkb_keymap* keymap = xkb.xkb_x11_keymap_new_from_device(keyboard_.Context(), c, keyboardDevice_,
+                                                            XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_state* state =
+        keymap != nullptr ? xkb.xkb_x11_state_new_from_device(keymap, c, keyboardDevice_) : nullptr;
     if (state == nullptr) {
-        xkb_keymap_unref(keymap);
+        if (keymap != nullptr) {
+            display::LoadXkbcommon()->xkb_keymap_unref(keymap);
+        }
         return false;
     }
     keyboard_.SetKeymap(keymap, state);
@@ -1278,12 +1309,12 @@ std::optional<std::string> X11Display::Host::ClipboardText() {
 // them); the core bell where XKB is missing.
 void X11Display::Host::Beep(ULONG frequency, ULONG duration) {
     xcb_connection_t* c = x_.get();
-    if (x_.extensions().xkb) {
+    if (UseXkb()) {
         const auto pitch = static_cast<std::int16_t>(std::min<ULONG>(frequency, 32767));
         const auto length = static_cast<std::int16_t>(std::min<ULONG>(duration, 32767));
-        xcb_xkb_bell(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_ID_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID, 0,
-                     0, 0, pitch, length, XCB_ATOM_NONE,
-                     windows_.empty() ? x_.Root() : windows_.front()->window);
+        x11::LoadKeyboardLibrary()->xcb_xkb_bell(c, XCB_XKB_ID_USE_CORE_KBD,
+                                                 XCB_XKB_ID_DFLT_XI_CLASS, XCB_XKB_ID_DFLT_XI_ID, 0,
+                                                 0, 0, pitch, length, XCB_ATOM_NONE, x_.Root());
     } else {
         xcb_bell(c, 0);
     }
