@@ -3,12 +3,14 @@
 
 Run inside a session bus of its own (dbus-run-session), with the program as the argument. It
 starts Xvfb and the accessibility bus launcher, listens to the events a screen reader listens to,
-then starts the program and checks what the bus says of it: the tree's roles, names, states and
+then starts the program. With no screen reader on the bus the program must not load its bridge;
+once the launcher is told a screen reader runs (ScreenReaderEnabled, as Orca sets it), it must
+load it and register. Then it checks what the bus says of it: the tree's roles, names, states and
 relations, the value field's text, a focus event when Tab moves the focus, text events when a
 digit is typed, the result announced while the focus is in the value field, a key a listener
 consumes kept from the window, and the About box opened and closed through actions. Then, with
-no session bus, the program must find the accessibility bus the root window names, and with no
-bus named either it must still start, starting nothing to find one.
+no session bus, the program asked for its bridge explicitly must find the accessibility bus the
+root window names, and not asked it must still start, loading nothing and starting nothing.
 
 Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool is missing.
 Python's own (Debian's python3-pyatspi) is needed, not another interpreter's.
@@ -114,6 +116,22 @@ def accessibility_bus_address():
                               GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NO_AUTO_START,
                               int(TIMEOUT * 1000), None)
     return reply.unpack()[0]
+
+
+def bridge_libraries(pid):
+    """The libraries of the accessibility bridge a process has mapped."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8") as maps:
+        return sorted({line.split()[-1].rsplit("/", 1)[-1] for line in maps
+                       if "atk" in line or "glib" in line or "gio-2" in line})
+
+
+def set_screen_reader(enabled):
+    """Tells the launcher whether a screen reader runs, as Orca does when it starts."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled",
+                                             GLib.Variant("b", enabled))),
+                      None, Gio.DBusCallFlags.NO_AUTO_START, int(TIMEOUT * 1000), None)
 
 
 def children_of(pid):
@@ -229,12 +247,13 @@ def main(program):
         processes.append(server)
         # The launcher without DISPLAY: it then puts no address on the root window, and the
         # program must ask the session bus, the path that must never block it. Its bus lives in
-        # a runtime folder of the run's own.
+        # a runtime folder of the run's own, and it starts with no screen reader whatever the
+        # desktop settings of the user running the test say.
         runtime = tempfile.TemporaryDirectory(prefix="pevrold-a11y-runtime-")
         processes.append(subprocess.Popen(
             [launcher, "--launch-immediately"],
             env=dict({k: v for k, v in os.environ.items() if k != "DISPLAY"},
-                     XDG_RUNTIME_DIR=runtime.name),
+                     XDG_RUNTIME_DIR=runtime.name, GSETTINGS_BACKEND="memory"),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         bus = accessibility_bus_address()
         check(bus.startswith("unix:"), f"the launcher gives the accessibility bus ({bus})")
@@ -246,8 +265,22 @@ def main(program):
         env.pop("AT_SPI_BUS_ADDRESS")
         calculator = subprocess.Popen([program], env=env)
         processes.append(calculator)
+        shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                     "^Pevrold$")
+        check(shown.returncode == 0, "the program's window is shown")
+        # Its probe asks the desktop after the first frame; an absence cannot be waited for, so
+        # the program is watched for a moment.
+        watched_until = time.monotonic() + 1.5
+        while time.monotonic() < watched_until and not bridge_libraries(calculator.pid):
+            time.sleep(0.1)
+        mapped = bridge_libraries(calculator.pid)
+        check(mapped == [], f"with no screen reader it maps none of the bridge's libraries ({mapped})")
+        check(the_app(calculator.pid) is None, "and is not on the accessibility bus")
+        set_screen_reader(True)
+        told = time.monotonic()
         app = pump_until(lambda: the_app(calculator.pid))
-        if not check(app is not None, "the application \"pevrold\" is on the desktop"):
+        if not check(app is not None, "once a screen reader runs, the application \"pevrold\" "
+                     f"is on the desktop (after {time.monotonic() - told:.2f} s)"):
             return 1
         frame = pump_until(lambda: find(app, pyatspi.ROLE_FRAME, "Pevrold"))
         check(frame is not None, "its frame is named \"Pevrold\"")
@@ -333,13 +366,14 @@ def main(program):
         bare = {k: v for k, v in env.items()
                 if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
 
-        # The bus named on the root window, as the launcher does on a desktop, is found without
-        # the session bus.
+        # Asked for explicitly, the bridge finds the bus named on the root window, as the launcher
+        # names it on a desktop, without the session bus.
         tool(display, "xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", bus)
-        named = subprocess.Popen([program], env=bare)
+        named = subprocess.Popen([program], env=dict(bare, PEVROLD_ACCESSIBILITY="1"))
         processes.append(named)
         app = pump_until(lambda: the_app(named.pid))
-        check(app is not None, "without a session bus it finds the bus the root window names")
+        check(app is not None, "asked for without a session bus, the bridge finds the bus the "
+              "root window names")
         exit_button = app and find(app, pyatspi.ROLE_PUSH_BUTTON, "Exit")
         check(exit_button is not None and do_action(exit_button, "click"),
               "and is used through it")
@@ -347,7 +381,6 @@ def main(program):
             check(named.wait(TIMEOUT) == 0, "and ends through \"Exit\"")
         except subprocess.TimeoutExpired:
             check(False, "and ends through \"Exit\"")
-        tool(display, "xprop", "-root", "-remove", "AT_SPI_BUS")
         alone = subprocess.Popen([program], env=bare)
         processes.append(alone)
         shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
@@ -359,9 +392,7 @@ def main(program):
         # The bridge would have started with the first frame; nothing tells that it did not, so
         # the program is given a moment to have done so before its memory is read.
         time.sleep(0.5)
-        with open(f"/proc/{alone.pid}/maps", encoding="utf-8") as maps:
-            mapped = sorted({line.split()[-1].rsplit("/", 1)[-1] for line in maps
-                             if "atk" in line or "glib" in line or "gio-2" in line})
+        mapped = bridge_libraries(alone.pid)
         check(mapped == [], f"and maps none of the bridge's libraries ({mapped})")
         tool(display, "xdotool", "windowfocus", "--sync", shown.stdout.split("\n")[0])
         tool(display, "xdotool", "key", "alt+F4")
