@@ -57,15 +57,18 @@ void ChangeDisplayScale(double scale) {
         }
         level = std::move(next);
     }
+    const LONG screenCx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
     const LONG screenCy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     for (const Before& b : windows) {
         const SWP& s = b.swp;
         if (b.top) {
-            // About the top-left corner, kept on the screen.
+            // About the top-left corner, moved no further than keeps it on the screen.
+            const LONG cx = Scaled(s.cx, ratio);
             const LONG cy = Scaled(s.cy, ratio);
             const LONG top = std::min(s.y + s.cy, screenCy);
-            WinSetWindowPos(b.hwnd, 0, s.x, top - cy, Scaled(s.cx, ratio), cy,
-                            SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
+            const LONG x = std::max<LONG>(std::min(s.x, screenCx - cx), 0);
+            const LONG y = std::min<LONG>(std::max(top - cy, 0), std::max<LONG>(screenCy - cy, 0));
+            WinSetWindowPos(b.hwnd, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
         } else if (!IsFrameControl(b.hwnd)) {
             const LONG x = Scaled(s.x, ratio);
             const LONG y = Scaled(s.y, ratio);

@@ -1,0 +1,434 @@
+// The X display in this process, on a virtual X server of its own: the clipboard both ways with
+// texts that go in pieces, an owner that never answers, the clipboard manager at exit, keys held
+// down, dead keys, the desktop's scale changed while windows are shown, and a title bar dragged
+// with no window manager. Each test drives the control demo with the X tools, as a user would,
+// while the window system's queue runs here.
+#include "platform/display/x11/x11_display.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/controls/clipboard.h"
+#include "platform/display/demo/demo_dialog.h"
+#include "platform/pm.h"
+#include "tests/e2e/x_session.h"
+
+namespace {
+
+using namespace pevrold::e2e;
+using namespace pevrold::platform;
+
+constexpr milliseconds kLimit(10000);
+constexpr milliseconds kToolLimit(20000);
+constexpr ULONG kTick = 1;
+
+// An X client of the test's own, on the same server: an owner of a selection, a clipboard
+// manager, an observer of the root window.
+class Client {
+  public:
+    explicit Client(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen_->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &events);
+        xcb_flush(c_);
+    }
+    ~Client() { xcb_disconnect(c_); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    xcb_connection_t* c() const { return c_; }
+    xcb_window_t window() const { return window_; }
+    xcb_window_t root() const { return screen_->root; }
+
+    xcb_atom_t Intern(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    void Own(const char* selection) {
+        xcb_set_selection_owner(c_, window_, Intern(selection), XCB_CURRENT_TIME);
+        xcb_flush(c_);
+    }
+
+    // The next event within the limit, or null.
+    xcb_generic_event_t* Next(milliseconds limit) {
+        const auto deadline = Clock::now() + limit;
+        for (;;) {
+            if (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                return event;
+            }
+            if (Clock::now() >= deadline) {
+                return nullptr;
+            }
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    }
+
+  private:
+    xcb_connection_t* c_;
+    xcb_screen_t* screen_ = nullptr;
+    xcb_window_t window_ = 0;
+};
+
+class X11DisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "xclip", "xrdb"}) {
+            if (FindProgram(tool).empty()) {
+                GTEST_SKIP() << tool << " is not installed (scripts/install-deps)";
+            }
+        }
+        std::string error;
+        x_ = VirtualDisplay::Start(1024, 768, &error);
+        ASSERT_TRUE(x_) << error;
+        for (const auto& [name, value] : x_->ClientEnvironment()) {
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
+        }
+        unsetenv("PEVROLD_SCALE");
+        setenv("PEVROLD_COMPOSE_LOCALE", "en_US.UTF-8", 1);
+        // Keys the tools send are not repeated by the server behind their back, but for the test
+        // of a key held down.
+        Tool({"xset", "r", "off"});
+        hab_ = WinInitialize(0);
+        hmq_ = WinCreateMsgQueue(hab_, 0);
+        display_ = X11Display::Open(&error);
+        ASSERT_NE(display_, nullptr) << error;
+    }
+
+    void TearDown() override {
+        if (dialog_ != 0) {
+            WinDestroyWindow(dialog_);
+        }
+        display_.reset();
+        if (hmq_ != 0) {
+            WinDestroyMsgQueue(hmq_);
+            WinTerminate(hab_);
+        }
+    }
+
+    ToolResult Tool(const std::vector<std::string>& argv) {
+        return RunTool(argv, x_->ClientEnvironment(), kToolLimit);
+    }
+
+    // The demo dialog on the screen, its name field given the keyboard.
+    void ShowDemo() {
+        dialog_ = demo::LoadDemoDialog();
+        ASSERT_NE(dialog_, 0u);
+        WinShowWindow(dialog_, TRUE);
+        WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog_, demo::kName));
+        WinStartTimer(hab_, dialog_, kTick, 20);
+        ASSERT_TRUE(RunUntil([&] { return !HostWindow().empty(); })) << "no X window appeared";
+        ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", HostWindow()}).Succeeded());
+    }
+
+    // The demo's X window, as the X tools name it; empty while it is not shown.
+    std::string HostWindow() {
+        const ToolResult found =
+            Tool({"xdotool", "search", "--onlyvisible", "--name", demo::kDemoTitle});
+        return found.Succeeded() ? found.output.substr(0, found.output.find('\n')) : "";
+    }
+
+    std::string NameField() {
+        char text[256] = {};
+        WinQueryWindowText(WinWindowFromID(dialog_, demo::kName), sizeof text, text);
+        return text;
+    }
+
+    // Runs the window system's queue (and so the display's wait) until done() holds or the limit
+    // passes; false then.
+    bool RunUntil(const std::function<bool()>& done, milliseconds limit = kLimit) {
+        const auto deadline = Clock::now() + limit;
+        QMSG qmsg{};
+        while (!done()) {
+            if (Clock::now() >= deadline) {
+                return false;
+            }
+            if (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
+                WinDispatchMsg(hab_, &qmsg);
+            }
+        }
+        return true;
+    }
+
+    // Runs the queue while the tool runs on another thread; its result.
+    ToolResult RunWhile(const std::vector<std::string>& argv) {
+        std::atomic<bool> ended = false;
+        ToolResult result;
+        std::thread tool([&] {
+            result = Tool(argv);
+            ended = true;
+        });
+        RunUntil([&] { return ended.load(); }, kToolLimit + milliseconds(1000));
+        tool.join();
+        return result;
+    }
+
+    std::optional<VirtualDisplay> x_;
+    HAB hab_ = 0;
+    HMQ hmq_ = 0;
+    std::unique_ptr<X11Display> display_;
+    HWND dialog_ = 0;
+};
+
+// A megabyte copied by another program comes in pieces (INCR) and arrives whole; 20 megabytes the
+// program copies go to another program in pieces, whole, from CLIPBOARD and from PRIMARY; and the
+// program's own copy pastes from memory.
+TEST_F(X11DisplayTest, TheClipboardTakesAndGivesTextsInPieces) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    std::string megabyte;
+    for (int i = 0; megabyte.size() < (1u << 20); ++i) {
+        megabyte += "line " + std::to_string(i) + " of the text\n";
+    }
+    const std::string file = ::testing::TempDir() + "/pevrold-x11-paste.txt";
+    {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(megabyte.data(), 1, megabyte.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", file}).Succeeded());
+    EXPECT_EQ(ClipboardText(), megabyte);
+    std::remove(file.c_str());
+
+    std::string large(20u << 20, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 4099) {
+        large[i] = static_cast<char>('a' + i % 26);
+    }
+    SetClipboardText(large);
+    const ToolResult clipboard = RunWhile({"xclip", "-selection", "clipboard", "-o"});
+    ASSERT_TRUE(clipboard.Succeeded()) << clipboard.error;
+    EXPECT_EQ(clipboard.output.size(), large.size());
+    EXPECT_TRUE(clipboard.output == large) << "the text read differs from the one copied";
+    const ToolResult primary = RunWhile({"xclip", "-selection", "primary", "-o"});
+    EXPECT_EQ(primary.output.size(), large.size());
+    EXPECT_EQ(ClipboardText().size(), large.size());
+}
+
+// An owner that never answers is given up, and while the paste waits for it the program's
+// windows still answer the window manager's pings.
+TEST_F(X11DisplayTest, AnOwnerThatNeverAnswersIsGivenUpWhileTheWindowsAnswer) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    Client silent(x_->name());
+    silent.Own("CLIPBOARD");
+    Client manager(x_->name());
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(manager.c(), manager.root(), XCB_CW_EVENT_MASK, &events);
+    const xcb_atom_t protocols = manager.Intern("WM_PROTOCOLS");
+    const xcb_atom_t ping = manager.Intern("_NET_WM_PING");
+    const auto window = static_cast<xcb_window_t>(std::stoul(HostWindow()));
+    std::atomic<bool> answered = false;
+    std::thread pinger([&] {
+        std::this_thread::sleep_for(milliseconds(300));  // into the paste's wait
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = 4242;
+        message.data.data32[2] = window;
+        xcb_send_event(manager.c(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(manager.c());
+        while (xcb_generic_event_t* event = manager.Next(milliseconds(1500))) {
+            const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && reply->type == protocols &&
+                reply->data.data32[1] == 4242) {
+                answered = true;
+            }
+            std::free(event);
+            if (answered) {
+                break;
+            }
+        }
+    });
+    EXPECT_EQ(ClipboardText(), "");
+    pinger.join();
+    EXPECT_TRUE(answered) << "the ping went unanswered during the paste";
+}
+
+// At exit the text the program copied goes to the clipboard manager, which keeps it.
+TEST_F(X11DisplayTest, TheClipboardManagerKeepsTheTextAtExit) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    SetClipboardText("kept after exit");
+    Client manager(x_->name());
+    manager.Own("CLIPBOARD_MANAGER");
+    const xcb_atom_t saveTargets = manager.Intern("SAVE_TARGETS");
+    const xcb_atom_t clipboard = manager.Intern("CLIPBOARD");
+    const xcb_atom_t utf8 = manager.Intern("UTF8_STRING");
+    const xcb_atom_t property = manager.Intern("KEPT");
+    std::string kept;
+    std::thread keeper([&] {
+        // The request to save, then the text asked of the clipboard's owner, then the answer.
+        std::optional<xcb_selection_request_event_t> request;
+        while (xcb_generic_event_t* event = manager.Next(milliseconds(5000))) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_SELECTION_REQUEST && !request) {
+                request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+                if (request->target == saveTargets) {
+                    xcb_convert_selection(manager.c(), manager.window(), clipboard, utf8, property,
+                                          XCB_CURRENT_TIME);
+                    xcb_flush(manager.c());
+                }
+            } else if (type == XCB_SELECTION_NOTIFY && request) {
+                auto* reply = xcb_get_property_reply(
+                    manager.c(),
+                    xcb_get_property(manager.c(), 1, manager.window(), property,
+                                     XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                    nullptr);
+                if (reply != nullptr) {
+                    kept.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+                }
+                std::free(reply);
+                xcb_selection_notify_event_t done{};
+                done.response_type = XCB_SELECTION_NOTIFY;
+                done.requestor = request->requestor;
+                done.selection = request->selection;
+                done.target = request->target;
+                done.property = request->property;
+                xcb_send_event(manager.c(), 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&done));
+                xcb_flush(manager.c());
+                std::free(event);
+                return;
+            }
+            std::free(event);
+        }
+    });
+    WinDestroyWindow(std::exchange(dialog_, 0));
+    display_.reset();  // the program ends
+    keeper.join();
+    EXPECT_EQ(kept, "kept after exit");
+}
+
+// A key held down repeats at the server's rate, each repeat a press without a release between,
+// and stops when it is released.
+TEST_F(X11DisplayTest, AKeyHeldDownRepeatsAtTheServersRateAndStopsAtRelease) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    ASSERT_TRUE(Tool({"xset", "r", "on"}).Succeeded());
+    ASSERT_TRUE(Tool({"xset", "r", "rate", "200", "50"}).Succeeded());  // 200 ms, then 50 a second
+    WinSetWindowText(WinWindowFromID(dialog_, demo::kName), "");
+    ASSERT_TRUE(RunWhile({"xdotool", "keydown", "a"}).Succeeded());
+    const auto down = Clock::now();
+    // Repeats come while the key is held: the field fills.
+    ASSERT_TRUE(RunUntil([&] { return NameField().size() >= 10; }))
+        << "the held key did not repeat: " << NameField();
+    ASSERT_TRUE(RunWhile({"xdotool", "keyup", "a"}).Succeeded());
+    const double heldMs = std::chrono::duration<double, std::milli>(Clock::now() - down).count();
+    const std::size_t typed = NameField().size();
+    // Nothing more once released, however long the queue runs.
+    RunUntil([] { return false; }, milliseconds(500));
+    EXPECT_EQ(NameField().size(), typed) << "the key went on repeating after its release";
+    // The first, and one for every 20 ms after the delay; the tools' own time around the
+    // release is within the allowance.
+    const double expected = 1 + (heldMs - 200) / 20;
+    EXPECT_GT(typed, 0.5 * expected) << "held " << heldMs << " ms";
+    EXPECT_LT(typed, 1.5 * expected + 3) << "held " << heldMs << " ms";
+    EXPECT_EQ(NameField().find_first_not_of('a'), std::string::npos) << NameField();
+}
+
+// Dead keys compose in an entry field: dead diaeresis then a gives the code page's a umlaut, and a
+// keymap changed while the program runs is taken up at once.
+TEST_F(X11DisplayTest, DeadKeysComposeInAnEntryField) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    WinSetWindowText(WinWindowFromID(dialog_, demo::kName), "");
+    ASSERT_TRUE(RunWhile({"xdotool", "key", "x"}).Succeeded());  // the keymap is read now
+    ASSERT_TRUE(RunUntil([&] { return NameField() == "x"; })) << NameField();
+    ASSERT_TRUE(RunWhile({"setxkbmap", "-layout", "us", "-variant", "intl"}).Succeeded());
+    ASSERT_TRUE(RunWhile({"xdotool", "key", "dead_diaeresis", "a", "dead_acute", "e"}).Succeeded());
+    EXPECT_TRUE(RunUntil([&] { return NameField() == "x\x84\x82"; })) << NameField();
+}
+
+// The desktop's resolution changed while the window is shown (Xft.dpi from 96 to 192): the
+// window grows to twice its size, and back.
+TEST_F(X11DisplayTest, TheDesktopsScaleChangedWhileShownRescalesTheWindows) {
+    ASSERT_TRUE(Tool({"sh", "-c", "echo 'Xft.dpi: 96' | xrdb -merge"}).Succeeded());
+    display_.reset();
+    std::string error;
+    display_ = X11Display::Open(&error);
+    ASSERT_NE(display_, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    SWP before{};
+    WinQueryWindowPos(dialog_, &before);
+    ASSERT_TRUE(RunWhile({"sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"}).Succeeded());
+    SWP after{};
+    EXPECT_TRUE(RunUntil([&] {
+        WinQueryWindowPos(dialog_, &after);
+        return after.cx > before.cx * 19 / 10;
+    })) << before.cx
+        << " wide before, " << after.cx << " after";
+    EXPECT_LT(after.cx, before.cx * 21 / 10);
+    EXPECT_GT(after.cy, before.cy * 19 / 10);
+    // The X window follows.
+    EXPECT_TRUE(RunUntil([&] {
+        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", HostWindow()});
+        return shell.output.find("WIDTH=" + std::to_string(after.cx) + "\n") != std::string::npos;
+    }));
+    ASSERT_TRUE(RunWhile({"sh", "-c", "echo 'Xft.dpi: 96' | xrdb -merge"}).Succeeded());
+    EXPECT_TRUE(RunUntil([&] {
+        WinQueryWindowPos(dialog_, &after);
+        return after.cx < before.cx * 11 / 10;
+    })) << before.cx
+        << " wide before, " << after.cx << " after";
+}
+
+// With no window manager the title bar dragged moves the window (the program moves it), and the
+// minimise button, which nothing could undo, leaves it shown.
+TEST_F(X11DisplayTest, WithoutAWindowManagerTheTitleBarMovesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    SWP frame{};
+    WinQueryWindowPos(dialog_, &frame);
+    const HWND title = WinWindowFromID(dialog_, FID_TITLEBAR);
+    SWP bar{};
+    WinQueryWindowPos(title, &bar);
+    // The middle of the title bar on the screen, which counts rows from the top.
+    const LONG x = frame.x + bar.x + bar.cx / 2;
+    const LONG y = 768 - (frame.y + bar.y + bar.cy / 2);
+    ASSERT_TRUE(RunWhile({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y),
+                          "mousedown", "1", "mousemove", "--sync", std::to_string(x + 100),
+                          std::to_string(y + 60), "mouseup", "1"})
+                    .Succeeded());
+    SWP moved{};
+    EXPECT_TRUE(RunUntil([&] {
+        WinQueryWindowPos(dialog_, &moved);
+        return moved.x == frame.x + 100 && moved.y == frame.y - 60;
+    })) << "at "
+        << moved.x << "," << moved.y << " from " << frame.x << "," << frame.y;
+    EXPECT_TRUE(RunUntil([&] {
+        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", HostWindow()});
+        return shell.output.find("X=" + std::to_string(moved.x) + "\n") != std::string::npos;
+    }));
+
+    WinSetWindowPos(dialog_, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+    SWP after{};
+    EXPECT_TRUE(RunUntil([&] {
+        WinQueryWindowPos(dialog_, &after);
+        return (after.fl & SWP_MINIMIZE) == 0;
+    })) << "minimised with nothing to bring it back";
+    EXPECT_FALSE(HostWindow().empty());
+}
+
+}  // namespace
