@@ -673,6 +673,10 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     char hex[32];
     std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(window));
     EXPECT_NE(transient.output.find(hex), std::string::npos) << transient.output;
+    // Modal for it, and out of the task bar.
+    const ToolResult states = Tool({"xprop", "-id", about, "_NET_WM_STATE"});
+    EXPECT_NE(states.output.find("_NET_WM_STATE_MODAL"), std::string::npos) << states.output;
+    EXPECT_NE(states.output.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << states.output;
     auto main = Geometry(window);
     auto box = Geometry(about);
     const int boxX = box["X"] + box["WIDTH"] / 2;
@@ -870,6 +874,77 @@ TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
     }
 }
 
+// The X server going away ends the program at once, with a line saying so and a code that is not
+// 0; it does not stay behind spinning on a dead connection.
+TEST_F(CalculatorOnXTest, EndsOnOneLineWhenTheXServerGoes) {
+    Environment env = x_->ClientEnvironment();
+    env.emplace_back("PEVROLD_SCALE", "1");
+    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    Process program;
+    std::string error;
+    ASSERT_TRUE(program.Start({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                              SpawnOptions{.env = env, .captureOutput = true}, &error))
+        << error;
+    ASSERT_TRUE(
+        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"}).Succeeded());
+    x_->Stop();
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "the program outlived its X server";
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(program.Output().find('\n'), program.Output().size() - 1) << program.Output();
+    EXPECT_NE(program.Output().find("connection to the X display"), std::string::npos)
+        << program.Output();
+}
+
+// What the first frame does not need is not mapped before it: on X neither SDL2 (Wayland's), nor
+// the accessibility bridge, nor fontconfig (the face memory answers a second start), nor
+// xkbcommon, which comes with the first key.
+TEST_F(CalculatorOnXTest, MapsOnlyWhatItsFirstFrameNeeds) {
+    const TemporaryDirectory cache;
+    ASSERT_FALSE(cache.path().empty()) << "no temporary directory";
+    Environment env = x_->ClientEnvironment();
+    env.emplace_back("XDG_CACHE_HOME", cache.path());
+    env.emplace_back("PEVROLD_EXIT_AFTER_FIRST_FRAME", "1");
+    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    ASSERT_EQ(RunTool({PEVROLD_PROGRAM}, env, kToolTimeout).status, 0);  // learns its faces
+    env.pop_back();
+    env.pop_back();
+    env.emplace_back("XDG_CACHE_HOME", cache.path());
+    env.emplace_back("PEVROLD_SCALE", "1");
+    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+    Process program;
+    std::string error;
+    ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
+    const ToolResult search =
+        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"});
+    ASSERT_TRUE(search.Succeeded());
+    auto mapped = [&] {
+        std::ifstream maps("/proc/" + std::to_string(program.pid()) + "/maps");
+        std::string all;
+        std::string line;
+        while (std::getline(maps, line)) {
+            all += line.substr(line.find_last_of(' ') + 1) + "\n";
+        }
+        return all;
+    };
+    const std::string atStart = mapped();
+    for (const char* library : {"libSDL2", "atk", "libfontconfig", "libxkbcommon", "libdbus"}) {
+        EXPECT_EQ(atStart.find(library), std::string::npos) << library << " is mapped";
+    }
+    const std::string window = search.output.substr(0, search.output.find('\n'));
+    ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "Tab"}).Succeeded());
+    const auto deadline = Clock::now() + kSettleTimeout;
+    while (mapped().find("libxkbcommon") == std::string::npos && Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    EXPECT_NE(mapped().find("libxkbcommon"), std::string::npos) << "a key loads the keyboard";
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+}
+
 // Without a display server the program says why on one line of standard error and fails. The
 // rest of the environment is a login session's: with its runtime directory set, the host
 // libraries' own probes for a display find nothing and stay quiet.
@@ -884,6 +959,16 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
         {"no display set", "", {"neither DISPLAY nor WAYLAND_DISPLAY is set"}},
         {"a display no server answers", ":65000", {"\":65000\"", "no X server runs there"}},
         {"no display name", "screen-one", {"\"screen-one\"", "not an X display name"}},
+    };
+    // A display chosen that does not exist, or cannot be had, is said as well.
+    const struct {
+        const char* name;
+        const char* choice;
+        std::vector<const char*> said;
+    } choices[] = {
+        {"an unknown display chosen", "screen", {"PEVROLD_DISPLAY", "\"screen\"", "x11"}},
+        {"Wayland chosen without a compositor", "wayland", {"WAYLAND_DISPLAY"}},
+        {"X chosen without a server", "x11", {"X display"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -904,6 +989,34 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
             EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
         }
     }
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        const Environment env = {{"DISPLAY", ""},
+                                 {"WAYLAND_DISPLAY", ""},
+                                 {"PEVROLD_DISPLAY", c.choice},
+                                 {"XDG_RUNTIME_DIR", runtime.path()},
+                                 HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
+        const ToolResult run = RunTool({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                                       env, kToolTimeout);
+        ASSERT_TRUE(run.status) << "the program did not end: " << run.error;
+        EXPECT_NE(*run.status, 0);
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
+        for (const char* part : c.said) {
+            EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
+        }
+    }
+}
+
+// On the headless display the program paints its window and, with no input to wait for, ends
+// with code 0.
+TEST(CalculatorHeadless, PaintsAndEnds) {
+    const Environment env = {{"DISPLAY", ""},
+                             {"WAYLAND_DISPLAY", ""},
+                             {"PEVROLD_DISPLAY", "headless"},
+                             HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
+    const ToolResult run = RunTool({PEVROLD_PROGRAM}, env, kToolTimeout);
+    ASSERT_TRUE(run.status) << "the program did not end: " << run.error;
+    EXPECT_EQ(*run.status, 0);
 }
 
 // The program keeps what its start would otherwise parse again (fontconfig's answers) in the

@@ -84,6 +84,8 @@ class VirtualDisplay {
     // Null, with the reason, when the server does not start.
     static std::optional<VirtualDisplay> Start(int width, int height, std::string* error);
     const std::string& name() const { return name_; }  // e.g. ":3"
+    // Ends the server, as a server that crashes or is killed ends.
+    void Stop() { server_.Kill(); }
     // The environment a client needs: DISPLAY, and no Wayland display beside it.
     Environment ClientEnvironment() const;
 
