@@ -27,9 +27,13 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pevrold shows the probability of a Type I 
 statistic as it is typed, with eight decimals, for the Normal (Z),
 Student's t, chi-square and Fisher's F distributions, one- or two-tailed,
 with degrees of freedom from 1 to 999.")
-# The libraries come from dpkg-shlibdeps; the font is loaded through fontconfig, which no
-# library dependency brings.
+# The libraries the program and its modules link come from dpkg-shlibdeps. Those the program loads
+# when first needed (fontconfig, the keyboard's xkbcommon and XKB, X's shared memory) no link
+# names, nor the font it draws in; cursor themes and compose tables only improve what works
+# without them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-liberation, libfontconfig1, libxkbcommon0, libxkbcommon-x11-0, libxcb-xkb1, libxcb-shm0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb-cursor0, libx11-data")
 
 include(CPack)
