@@ -276,6 +276,16 @@ class CalculatorOnXTest : public ::testing::Test {
         return false;
     }
 
+    // Until a program owns the clipboard: xclip serves what it copies from a process of its own,
+    // which may take the clipboard only after the command has returned.
+    void WaitForClipboardOwner() {
+        const auto deadline = Clock::now() + kSettleTimeout;
+        while (!Tool({"sh", "-c", "xclip -selection clipboard -o > /dev/null"}).Succeeded()) {
+            ASSERT_LT(Clock::now(), deadline) << "nothing owns the clipboard";
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
+
     // The host clipboard's text once it equals the expected one, or the last read at the end of
     // the wait.
     std::string ClipboardWhenSettled(const std::string& expected) {
@@ -793,6 +803,7 @@ TEST_F(CalculatorOnXTest, ABeepRingsTheServersBellAndSaysNothing) {
     const std::string window = search.output.substr(0, search.output.find('\n'));
     ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
     ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", "/dev/null"}).Succeeded());
+    ASSERT_NO_FATAL_FAILURE(WaitForClipboardOwner());
     ASSERT_TRUE(Tool({"xdotool", "key", "Tab", "ctrl+v"}).Succeeded());  // in the value field
 
     bool rang = false;
@@ -827,6 +838,7 @@ TEST_F(CalculatorOnXTest, ALargeClipboardIsPastedCutToTheFieldsLimit) {
     std::string window;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
     ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", large}).Succeeded());
+    ASSERT_NO_FATAL_FAILURE(WaitForClipboardOwner());
     ASSERT_TRUE(
         Tool({"xdotool", "key", "Tab", "ctrl+v", "Home", "shift+End", "ctrl+c"}).Succeeded());
     EXPECT_EQ(ClipboardWhenSettled("77777777777"), "77777777777");

@@ -143,11 +143,73 @@ class X11DisplayTest : public ::testing::Test {
         ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", HostWindow()}).Succeeded());
     }
 
-    // The demo's X window, as the X tools name it; empty while it is not shown.
+    // The demo's X window, as the X tools name it; empty while it is not shown. Asked of the
+    // server directly: a check while the queue runs must be quick, or the queue never idles and
+    // the display never catches up.
     std::string HostWindow() {
-        const ToolResult found =
-            Tool({"xdotool", "search", "--onlyvisible", "--name", demo::kDemoTitle});
-        return found.Succeeded() ? found.output.substr(0, found.output.find('\n')) : "";
+        xcb_connection_t* c = Observer().c();
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, Observer().root()), nullptr);
+        std::string found;
+        const xcb_atom_t name = Observer().Intern("WM_NAME");
+        for (int i = 0; tree != nullptr && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = xcb_query_tree_children(tree)[i];
+            auto* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
+            auto* title = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, child, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+            if (attributes != nullptr && title != nullptr &&
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                std::string(static_cast<const char*>(xcb_get_property_value(title)),
+                            static_cast<std::size_t>(xcb_get_property_value_length(title))) ==
+                    demo::kDemoTitle) {
+                found = std::to_string(child);
+            }
+            std::free(attributes);
+            std::free(title);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    xcb_window_t SelectionOwner(const char* selection) {
+        xcb_connection_t* c = Observer().c();
+        auto* reply = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, Observer().Intern(selection)), nullptr);
+        const xcb_window_t owner = reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+        std::free(reply);
+        return owner;
+    }
+
+    Client& Observer() {
+        if (observer_ == nullptr) {
+            observer_ = std::make_unique<Client>(x_->name());
+        }
+        return *observer_;
+    }
+
+    // An X window's place on the screen and size, as the server has them.
+    struct XGeometry {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+    XGeometry GeometryOf(const std::string& window) {
+        xcb_connection_t* c = Observer().c();
+        const auto id = static_cast<xcb_window_t>(std::stoul(window));
+        XGeometry g;
+        if (auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)) {
+            g.width = size->width;
+            g.height = size->height;
+            std::free(size);
+        }
+        if (auto* at = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, id, Observer().root(), 0, 0), nullptr)) {
+            g.x = at->dst_x;
+            g.y = at->dst_y;
+            std::free(at);
+        }
+        return g;
     }
 
     std::string NameField() {
@@ -190,6 +252,7 @@ class X11DisplayTest : public ::testing::Test {
     HMQ hmq_ = 0;
     std::unique_ptr<X11Display> display_;
     HWND dialog_ = 0;
+    std::unique_ptr<Client> observer_;
 };
 
 // A megabyte copied by another program comes in pieces (INCR) and arrives whole; 20 megabytes the
@@ -209,7 +272,12 @@ TEST_F(X11DisplayTest, TheClipboardTakesAndGivesTextsInPieces) {
         std::fclose(out);
     }
     ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", file}).Succeeded());
-    EXPECT_EQ(ClipboardText(), megabyte);
+    // xclip serves the text from a process of its own, which may take the clipboard only after
+    // the command has returned.
+    ASSERT_TRUE(RunUntil([&] { return SelectionOwner("CLIPBOARD") != XCB_WINDOW_NONE; }));
+    const std::string pasted = ClipboardText();
+    EXPECT_EQ(pasted.size(), megabyte.size());
+    EXPECT_TRUE(pasted == megabyte) << "the text pasted differs from the one copied";
     std::remove(file.c_str());
 
     std::string large(20u << 20, 'x');
@@ -383,10 +451,9 @@ TEST_F(X11DisplayTest, TheDesktopsScaleChangedWhileShownRescalesTheWindows) {
     EXPECT_LT(after.cx, before.cx * 21 / 10);
     EXPECT_GT(after.cy, before.cy * 19 / 10);
     // The X window follows.
-    EXPECT_TRUE(RunUntil([&] {
-        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", HostWindow()});
-        return shell.output.find("WIDTH=" + std::to_string(after.cx) + "\n") != std::string::npos;
-    }));
+    const std::string window = HostWindow();
+    EXPECT_TRUE(RunUntil([&] { return GeometryOf(window).width == after.cx; }))
+        << GeometryOf(window).width << " wide";
     ASSERT_TRUE(RunWhile({"sh", "-c", "echo 'Xft.dpi: 96' | xrdb -merge"}).Succeeded());
     EXPECT_TRUE(RunUntil([&] {
         WinQueryWindowPos(dialog_, &after);
@@ -417,10 +484,9 @@ TEST_F(X11DisplayTest, WithoutAWindowManagerTheTitleBarMovesTheWindow) {
         return moved.x == frame.x + 100 && moved.y == frame.y - 60;
     })) << "at "
         << moved.x << "," << moved.y << " from " << frame.x << "," << frame.y;
-    EXPECT_TRUE(RunUntil([&] {
-        const ToolResult shell = Tool({"xdotool", "getwindowgeometry", "--shell", HostWindow()});
-        return shell.output.find("X=" + std::to_string(moved.x) + "\n") != std::string::npos;
-    }));
+    const std::string window = HostWindow();
+    EXPECT_TRUE(RunUntil([&] { return GeometryOf(window).x == moved.x; }))
+        << "the X window is at " << GeometryOf(window).x;
 
     WinSetWindowPos(dialog_, 0, 0, 0, 0, 0, SWP_MINIMIZE);
     SWP after{};
