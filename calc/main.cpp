@@ -4,7 +4,7 @@
 #include <string>
 
 #include "calc/program.h"
-#include "platform/display/desktop_display.h"
+#include "platform/display/open_display.h"
 #include "platform/dos/cache_directory.h"
 #include "platform/gpi/fonts.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     }
     std::string error;
     const std::unique_ptr<pevrold::platform::DesktopDisplay> display =
-        pevrold::platform::DesktopDisplay::Open(&error);
+        pevrold::platform::OpenDesktopDisplay(&error);
     if (display == nullptr) {
         std::fprintf(stderr, "pevrold: cannot open a display: %s\n", error.c_str());
         return 1;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/display/demo/demo_dialog.h"
-#include "platform/display/desktop_display.h"
 #include "platform/display/headless.h"
+#include "platform/display/open_display.h"
 #include "platform/gpi/fonts.h"
 #include "platform/pm.h"
 
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         status = RunDemo();
     } else {
         std::string error;
-        std::unique_ptr<DesktopDisplay> display = DesktopDisplay::Open(&error);
+        std::unique_ptr<DesktopDisplay> display = OpenDesktopDisplay(&error);
         if (display == nullptr) {
             std::fprintf(stderr, "pevrold_demo: cannot open a display: %s\n", error.c_str());
             status = 1;

@@ -1,7 +1,7 @@
 // The X display's inner workings, shared by its files: the host, which serves the window system
-// (x11_display.cpp: the wait, the clipboard, the bell, the scale, accessibility), keeps an X window
-// for each top-level window (host_windows.cpp) and turns the server's events into input
-// (host_events.cpp).
+// (host.cpp: the wait, the clipboard, the bell, the scale, accessibility), keeps an X window for
+// each top-level window (host_windows.cpp) and turns the server's events into input
+// (host_events.cpp). x11_display.h is its public face.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -27,12 +27,10 @@
 #include "platform/display/x11/desktop_settings.h"
 #include "platform/display/x11/pixels.h"
 #include "platform/display/x11/selection.h"
-#include "platform/display/x11/x11_display.h"
 #include "platform/display/x11/xcb_xkb.h"
 #include "platform/pm.h"
 
-namespace pevrold::platform {
-namespace x11 {
+namespace pevrold::platform::x11 {
 
 // A top-level window's X window and what it last showed of it.
 struct HostWindow {
@@ -61,13 +59,9 @@ struct HostWindow {
 inline constexpr std::uint32_t kIconicState = 3;
 inline constexpr std::uint32_t kSourceApplication = 1;
 
-}  // namespace x11
-
-class X11Display::Host : public DisplayHost {
+// The X display's host of the window system (base/display_host.h).
+class Host : public DisplayHost {
   public:
-    using Clock = x11::Clock;
-    using Connection = x11::Connection;
-    using HostWindow = x11::HostWindow;
     Host(Connection x, bool exitAfterFirstFrame);
     ~Host() override;
     Host(const Host&) = delete;
@@ -166,4 +160,4 @@ class X11Display::Host : public DisplayHost {
     bool dropNextRelease_ = false;
 };
 
-}  // namespace pevrold::platform
+}  // namespace pevrold::platform::x11

@@ -13,9 +13,7 @@
 #include "platform/wm/input.h"
 #include "platform/wm/wm.h"
 
-namespace pevrold::platform {
-
-using x11::HostWindow;
+namespace pevrold::platform::x11 {
 
 namespace {
 
@@ -54,7 +52,7 @@ constexpr std::uint32_t kMoveResizeMove = 8;
 
 }  // namespace
 
-bool X11Display::Host::Handle(const xcb_generic_event_t* event) {
+bool Host::Handle(const xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7F;
     if (type == 0) {
         // An error of a request nobody waits for: a window or a clipboard requestor that went
@@ -147,7 +145,7 @@ bool X11Display::Host::Handle(const xcb_generic_event_t* event) {
     }
 }
 
-void X11Display::Host::Note(xcb_timestamp_t time) {
+void Host::Note(xcb_timestamp_t time) {
     if (time != XCB_CURRENT_TIME) {
         lastTime_ = time;
     }
@@ -155,7 +153,7 @@ void X11Display::Host::Note(xcb_timestamp_t time) {
 
 // XKB taken into use on the connection, once, by whichever thread first needs it (a key, or a
 // bell); false when the server or the libraries lack it.
-bool X11Display::Host::UseXkb() {
+bool Host::UseXkb() {
     std::call_once(xkbUsed_, [this] {
         const x11::KeyboardLibrary* xkb = x11::LoadKeyboardLibrary();
         std::uint16_t major = 0;
@@ -175,7 +173,7 @@ bool X11Display::Host::UseXkb() {
 // The keyboard, set up at the first key: held keys repeat as presses alone, without a release
 // before each; the keymap's changes and the modifiers come as events; then the keymap and its
 // state are read from the server.
-bool X11Display::Host::LoadKeymap() {
+bool Host::LoadKeymap() {
     if (keyboard_.HasKeymap() || keymapTried_) {
         return keyboard_.HasKeymap();
     }
@@ -220,7 +218,7 @@ bool X11Display::Host::LoadKeymap() {
 
 // The keyboard's changes: a new keymap (another layout, another keyboard) and the modifiers and
 // group the server keeps.
-void X11Display::Host::XkbEvent(const xcb_generic_event_t* event) {
+void Host::XkbEvent(const xcb_generic_event_t* event) {
     const auto* any = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
     if (any->deviceID != keyboardDevice_) {
         return;
@@ -243,7 +241,7 @@ void X11Display::Host::XkbEvent(const xcb_generic_event_t* event) {
     }
 }
 
-bool X11Display::Host::Key(const xcb_key_press_event_t& event, bool press) {
+bool Host::Key(const xcb_key_press_event_t& event, bool press) {
     Note(event.time);
     if (!LoadKeymap()) {
         return false;
@@ -263,7 +261,7 @@ bool X11Display::Host::Key(const xcb_key_press_event_t& event, bool press) {
 }
 
 // Offers a key to the accessibility bridge's key listeners; true when one consumed it.
-bool X11Display::Host::OfferedToBridge(const xcb_key_press_event_t& event, bool press) {
+bool Host::OfferedToBridge(const xcb_key_press_event_t& event, bool press) {
     if (bridge_ == nullptr || bridge_->state() != accessibility::atk::BridgeState::Running) {
         return false;
     }
@@ -278,7 +276,7 @@ bool X11Display::Host::OfferedToBridge(const xcb_key_press_event_t& event, bool 
     return bridge_->offerKey(offered);
 }
 
-bool X11Display::Host::Button(const xcb_button_press_event_t& event, bool press) {
+bool Host::Button(const xcb_button_press_event_t& event, bool press) {
     Note(event.time);
     const int button = PmButton(event.detail);
     HostWindow* w = FindHost(event.event);
@@ -308,8 +306,8 @@ bool X11Display::Host::Button(const xcb_button_press_event_t& event, bool press)
 // windows. The title bar sees a click (which activates its frame, and starts and ends its own
 // drag at once), the pointer is let go, and the window manager is asked to move the window from
 // the point the button went down, until it comes up.
-bool X11Display::Host::MoveByWindowManager(HostWindow& w, const xcb_button_press_event_t& event,
-                                           POINTL point, USHORT modifiers) {
+bool Host::MoveByWindowManager(HostWindow& w, const xcb_button_press_event_t& event, POINTL point,
+                               USHORT modifiers) {
     const bool posted = PostButton(1, true, point.x, point.y, modifiers);
     PostButton(1, false, point.x, point.y, modifiers);
     xcb_ungrab_pointer(x_.get(), event.time);
@@ -321,7 +319,7 @@ bool X11Display::Host::MoveByWindowManager(HostWindow& w, const xcb_button_press
     return posted;
 }
 
-bool X11Display::Host::Motion(const xcb_motion_notify_event_t& event) {
+bool Host::Motion(const xcb_motion_notify_event_t& event) {
     Note(event.time);
     const HostWindow* w = FindHost(event.event);
     if (w == nullptr) {
@@ -331,7 +329,7 @@ bool X11Display::Host::Motion(const xcb_motion_notify_event_t& event) {
     return PostPointerMove(point.x, point.y, PointerModifiers(event.state));
 }
 
-bool X11Display::Host::AnswerPing(const xcb_client_message_event_t& event) {
+bool Host::AnswerPing(const xcb_client_message_event_t& event) {
     if (event.type != x_.atom(x11::kWmProtocols) || event.format != 32 ||
         event.data.data32[0] != x_.atom(x11::kNetWmPing) || event.window == x_.Root()) {
         return false;
@@ -344,7 +342,7 @@ bool X11Display::Host::AnswerPing(const xcb_client_message_event_t& event) {
     return true;
 }
 
-bool X11Display::Host::ClientMessage(const xcb_client_message_event_t& event) {
+bool Host::ClientMessage(const xcb_client_message_event_t& event) {
     if (AnswerPing(event)) {
         return false;
     }
@@ -365,7 +363,7 @@ bool X11Display::Host::ClientMessage(const xcb_client_message_event_t& event) {
 // Moved or sized by the desktop (the window manager, a tiling layout, a drag of its own). A
 // frame that can change its layout (one with a sizing border) takes a new size; any other keeps
 // its own, and its picture is centred in the X window with the desktop's colour around.
-void X11Display::Host::Configured(const xcb_configure_notify_event_t& event) {
+void Host::Configured(const xcb_configure_notify_event_t& event) {
     HostWindow* w = FindHost(event.window);
     if (w == nullptr) {
         return;
@@ -400,7 +398,7 @@ void X11Display::Host::Configured(const xcb_configure_notify_event_t& event) {
 // The window manager iconified the window, or showed it again (ICCCM's WM_STATE): the window
 // system follows. Unmapping alone says nothing: a window manager unmaps a window it puts into a
 // frame of its own.
-void X11Display::Host::StateChanged(HostWindow& w) {
+void Host::StateChanged(HostWindow& w) {
     const auto state = x_.Property(w.window, x_.atom(x11::kWmState), x_.atom(x11::kWmState), 32, 8);
     if (!state || state->size() < 4) {
         return;
@@ -419,7 +417,7 @@ void X11Display::Host::StateChanged(HostWindow& w) {
     WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, iconic ? SWP_MINIMIZE : SWP_RESTORE);
 }
 
-void X11Display::Host::Exposed(const xcb_expose_event_t& event) {
+void Host::Exposed(const xcb_expose_event_t& event) {
     if (HostWindow* w = FindHost(event.window)) {
         w->fullPresent = true;
     }
@@ -427,7 +425,7 @@ void X11Display::Host::Exposed(const xcb_expose_event_t& event) {
 
 // The desktop gave one of the program's windows the keyboard; a window disabled by a modal one
 // stays inactive, and a menu's window never takes the keyboard from its frame.
-void X11Display::Host::Focused(const xcb_focus_in_event_t& event) {
+void Host::Focused(const xcb_focus_in_event_t& event) {
     if (event.detail == XCB_NOTIFY_DETAIL_POINTER) {
         return;
     }
@@ -442,7 +440,7 @@ void X11Display::Host::Focused(const xcb_focus_in_event_t& event) {
 
 // The keyboard went elsewhere: keys held now are no longer the program's. A grab of the
 // program's own (an open menu) leaves the keyboard with it.
-void X11Display::Host::Unfocused(const xcb_focus_out_event_t& event) {
+void Host::Unfocused(const xcb_focus_out_event_t& event) {
     if (event.detail == XCB_NOTIFY_DETAIL_POINTER || event.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
         grabbing_ || event.mode == XCB_NOTIFY_MODE_UNGRAB) {
         return;
@@ -452,4 +450,4 @@ void X11Display::Host::Unfocused(const xcb_focus_out_event_t& event) {
     }
 }
 
-}  // namespace pevrold::platform
+}  // namespace pevrold::platform::x11

@@ -18,9 +18,7 @@
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
 
-namespace pevrold::platform {
-
-using x11::HostWindow;
+namespace pevrold::platform::x11 {
 
 namespace {
 
@@ -80,7 +78,7 @@ constexpr std::uint32_t kProgramSize = 8;
 
 }  // namespace
 
-void X11Display::Host::Sync() {
+void Host::Sync() {
     const std::vector<HWND> tops = wm::TopLevelWindows();
     std::erase_if(windows_, [&](const std::unique_ptr<HostWindow>& w) {
         if (std::find(tops.begin(), tops.end(), w->hwnd) != tops.end()) {
@@ -110,7 +108,7 @@ void X11Display::Host::Sync() {
     SyncPointer();
 }
 
-HostWindow* X11Display::Host::Create(HWND top, const SWP& swp) {
+HostWindow* Host::Create(HWND top, const SWP& swp) {
     xcb_connection_t* c = x_.get();
     auto w = std::make_unique<HostWindow>();
     w->hwnd = top;
@@ -149,7 +147,7 @@ HostWindow* X11Display::Host::Create(HWND top, const SWP& swp) {
 // draws its own decorations, where the program placed the window, and for a window with an owner
 // (a dialog) that it belongs to the owner's window, stays out of the task bar, and is modal when
 // it keeps its owner disabled.
-void X11Display::Host::SetHints(HostWindow& w, HWND top, const SWP& swp) {
+void Host::SetHints(HostWindow& w, HWND top, const SWP& swp) {
     const xcb_window_t window = w.window;
     std::string instance = program_invocation_short_name;
     std::string classes = instance + '\0' + instance + '\0';
@@ -201,7 +199,7 @@ void X11Display::Host::SetHints(HostWindow& w, HWND top, const SWP& swp) {
     x_.SetAtoms(window, x_.atom(x11::kNetWmState), state);
 }
 
-void X11Display::Host::SyncTitleAndIcon(HostWindow& w) {
+void Host::SyncTitleAndIcon(HostWindow& w) {
     if (w.popup) {
         return;
     }
@@ -233,7 +231,7 @@ void X11Display::Host::SyncTitleAndIcon(HostWindow& w) {
     }
 }
 
-void X11Display::Host::Destroy(HostWindow& w) {
+void Host::Destroy(HostWindow& w) {
     if (keyboardHost_ == w.hwnd) {
         keyboardHost_ = 0;
     }
@@ -245,7 +243,7 @@ void X11Display::Host::Destroy(HostWindow& w) {
 // The window system decides place and size; the host follows. A move or size the host reports
 // is taken back into the window system (Configured), and remembered here so it is not sent out
 // again.
-void X11Display::Host::Place(HostWindow& w, const SWP& swp) {
+void Host::Place(HostWindow& w, const SWP& swp) {
     const bool minimized = (swp.fl & SWP_MINIMIZE) != 0;
     if (minimized != w.wantMinimized) {
         w.wantMinimized = minimized;
@@ -274,7 +272,7 @@ void X11Display::Host::Place(HostWindow& w, const SWP& swp) {
 // Iconified through the window manager (ICCCM's WM_CHANGE_STATE), and shown again by mapping the
 // window and asking for it to be made active. Without a window manager nothing could bring an
 // iconified window back, so the window stays, restored.
-void X11Display::Host::Minimize(HostWindow& w, bool minimized) {
+void Host::Minimize(HostWindow& w, bool minimized) {
     if (!desktop_.WindowManagerRuns() || w.popup) {
         if (minimized) {
             WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
@@ -291,7 +289,7 @@ void X11Display::Host::Minimize(HostWindow& w, bool minimized) {
     }
 }
 
-void X11Display::Host::Map(HostWindow& w) {
+void Host::Map(HostWindow& w) {
     xcb_map_window(x_.get(), w.window);
     w.mapped = true;
     w.fullPresent = true;
@@ -303,7 +301,7 @@ void X11Display::Host::Map(HostWindow& w) {
 
 // Copies the pels changed since the last copy (all of them after an exposure or a new size)
 // into the X window. False while the window has never been painted.
-bool X11Display::Host::Present(HostWindow& w) {
+bool Host::Present(HostWindow& w) {
     x11::Pixels& pixels = *w.pixels;
     if (pixels.Busy()) {
         // The server still reads the last copy; what changed meanwhile stays marked and goes
@@ -339,7 +337,7 @@ bool X11Display::Host::Present(HostWindow& w) {
 }
 
 // The desktop's colour around a picture smaller than its X window.
-void X11Display::Host::FillAround(const HostWindow& w, int cx, int cy) {
+void Host::FillAround(const HostWindow& w, int cx, int cy) {
     const auto x = static_cast<std::int16_t>(w.offset.x);
     const auto y = static_cast<std::int16_t>(w.offset.y);
     const auto hostCx = static_cast<std::uint16_t>(w.hostSize.cx);
@@ -360,7 +358,7 @@ void X11Display::Host::FillAround(const HostWindow& w, int cx, int cy) {
 
 // The front window of the window system is the one the desktop shows on top, and (where no
 // window manager hands out the keyboard) the one the keyboard goes to.
-void X11Display::Host::SyncFront() {
+void Host::SyncFront() {
     xcb_connection_t* c = x_.get();
     const std::vector<HWND> tops = wm::TopLevelWindows();
     if (!tops.empty() && tops.back() != front_) {
@@ -387,7 +385,7 @@ void X11Display::Host::SyncFront() {
 
 // While a menu is open the program takes the pointer and the keyboard, so that a click anywhere
 // else closes it, as the window system's menus expect.
-void X11Display::Host::SyncGrab() {
+void Host::SyncGrab() {
     const HostWindow* popup = nullptr;
     for (const auto& w : windows_) {
         if (w->popup && w->mapped) {
@@ -411,7 +409,7 @@ void X11Display::Host::SyncGrab() {
     }
 }
 
-void X11Display::Host::SyncPointer() {
+void Host::SyncPointer() {
     const HPOINTER pointer = WinQueryPointer(HWND_DESKTOP);
     if (pointer == pointer_) {
         return;
@@ -423,7 +421,7 @@ void X11Display::Host::SyncPointer() {
     }
 }
 
-HostWindow* X11Display::Host::FindHost(xcb_window_t window) {
+HostWindow* Host::FindHost(xcb_window_t window) {
     for (auto& w : windows_) {
         if (w->window == window) {
             return w.get();
@@ -432,7 +430,7 @@ HostWindow* X11Display::Host::FindHost(xcb_window_t window) {
     return nullptr;
 }
 
-HostWindow* X11Display::Host::Find(HWND hwnd) {
+HostWindow* Host::Find(HWND hwnd) {
     for (auto& w : windows_) {
         if (hwnd != 0 && w->hwnd == hwnd) {
             return w.get();
@@ -443,7 +441,7 @@ HostWindow* X11Display::Host::Find(HWND hwnd) {
 
 // A point of the root window (origin top left, y down) as the desktop point (origin bottom left,
 // y up) it shows of the window: the window's picture may stand centred in a larger X window.
-POINTL X11Display::Host::DesktopPoint(const HostWindow& w, int rootX, int rootY) const {
+POINTL Host::DesktopPoint(const HostWindow& w, int rootX, int rootY) const {
     SWP swp{};
     WinQueryWindowPos(w.hwnd, &swp);
     const int x = rootX - w.placed.x - w.offset.x;
@@ -451,11 +449,11 @@ POINTL X11Display::Host::DesktopPoint(const HostWindow& w, int rootX, int rootY)
     return POINTL{swp.x + x, swp.y + (swp.cy - 1 - y)};
 }
 
-POINTL X11Display::Host::HostOrigin(const SWP& swp) const {
+POINTL Host::HostOrigin(const SWP& swp) const {
     return POINTL{swp.x, x_.Screen()->height_in_pixels - (swp.y + swp.cy)};
 }
 
-void X11Display::Host::ApplyWorkArea() {
+void Host::ApplyWorkArea() {
     const LONG height = x_.Screen()->height_in_pixels;
     if (const std::optional<RECTL> area = desktop_.WorkArea()) {
         // X counts rows from the top; the window system from the bottom.
@@ -466,4 +464,4 @@ void X11Display::Host::ApplyWorkArea() {
     }
 }
 
-}  // namespace pevrold::platform
+}  // namespace pevrold::platform::x11

@@ -22,6 +22,10 @@
 
 namespace pevrold::platform {
 
+namespace x11 {
+class Host;
+}
+
 class X11Display : public DesktopDisplay {
   public:
     // Opens the X display DISPLAY names and installs it; null, with a one-line reason (what
@@ -35,9 +39,8 @@ class X11Display : public DesktopDisplay {
     void OfferAccessibility() override;
 
   private:
-    class Host;
-    explicit X11Display(std::unique_ptr<Host> host);
-    std::unique_ptr<Host> host_;
+    explicit X11Display(std::unique_ptr<x11::Host> host);
+    std::unique_ptr<x11::Host> host_;
 };
 
 }  // namespace pevrold::platform

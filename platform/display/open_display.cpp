@@ -1,4 +1,4 @@
-#include "platform/display/desktop_display.h"
+#include "platform/display/open_display.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +54,10 @@ class HeadlessDesktop : public DesktopDisplay {
 
 }  // namespace
 
-std::unique_ptr<DesktopDisplay> DesktopDisplay::Open(std::string* error) {
+std::unique_ptr<DesktopDisplay> OpenDesktopDisplay(std::string* error) {
     std::string why;
     std::unique_ptr<DesktopDisplay> display;
-    const char* chosen = std::getenv(kChoice);
+    const char* chosen = std::getenv(DesktopDisplay::kChoice);
     const std::string choice = chosen != nullptr ? chosen : "";
     if (choice == "x11" || (choice.empty() && IsSet("DISPLAY"))) {
         display = X11Display::Open(&why);
@@ -68,7 +68,8 @@ std::unique_ptr<DesktopDisplay> DesktopDisplay::Open(std::string* error) {
     } else if (choice.empty()) {
         why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     } else {
-        why = std::string(kChoice) + " is \"" + choice + "\": it takes x11, wayland or headless";
+        why = std::string(DesktopDisplay::kChoice) + " is \"" + choice +
+              "\": it takes x11, wayland or headless";
     }
     if (display == nullptr && error != nullptr) {
         *error = why;
