@@ -1,9 +1,12 @@
 // Golden images of the control demo, rendered headless and compared pel for pel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
@@ -107,6 +110,64 @@ TEST_F(GoldenTest, DemoAtDoubleScale) {
     wm::ApplyDisplayScale(2.0);
     ExpectGolden("demo_scale_200", [](HWND) {});
     wm::ApplyDisplayScale(1.0);
+}
+
+// The desktop's scale doubled while the dialog is shown: the dialog doubles about its top-left
+// corner (kept on the screen), every control in it doubles in place, the frame lays its title bar
+// out at the new system height; and halved again, everything is as it was.
+TEST_F(GoldenTest, DemoRescaledWhileShownKeepsItsLayout) {
+    wm::ApplyDisplayScale(1.0);
+    const HWND dialog = demo::LoadDemoDialog();
+    ASSERT_NE(dialog, 0u);
+    auto placeOf = [&](HWND hwnd) {
+        SWP swp{};
+        WinQueryWindowPos(hwnd, &swp);
+        return swp;
+    };
+    const SWP before = placeOf(dialog);
+    std::vector<std::pair<ULONG, SWP>> controls;
+    for (ULONG id = demo::kNameLabel; id <= demo::kEcho; ++id) {
+        if (const HWND control = WinWindowFromID(dialog, id)) {
+            controls.emplace_back(id, placeOf(control));
+        }
+    }
+    ASSERT_FALSE(controls.empty());
+    const LONG titleBefore = placeOf(WinWindowFromID(dialog, FID_TITLEBAR)).cy;
+    display_.Do([&] {
+        wm::ChangeDisplayScale(2.0);
+        const SWP after = placeOf(dialog);
+        EXPECT_NEAR(after.cx, 2 * before.cx, 1);
+        EXPECT_NEAR(after.cy, 2 * before.cy, 1);
+        // Its top where it was, unless that would take its bottom off the screen.
+        EXPECT_EQ(after.x, before.x);
+        EXPECT_EQ(after.y + after.cy, std::max(before.y + before.cy, after.cy));
+        EXPECT_GE(after.y, 0);
+        for (const auto& [id, was] : controls) {
+            SCOPED_TRACE(id);
+            const SWP now = placeOf(WinWindowFromID(dialog, id));
+            EXPECT_NEAR(now.x, 2 * was.x, 1);
+            EXPECT_NEAR(now.y, 2 * was.y, 1);
+            EXPECT_NEAR(now.cx, 2 * was.cx, 2);
+            EXPECT_NEAR(now.cy, 2 * was.cy, 2);
+        }
+        EXPECT_EQ(placeOf(WinWindowFromID(dialog, FID_TITLEBAR)).cy,
+                  WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR));
+        EXPECT_NEAR(WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), 2 * titleBefore, 1);
+        wm::ChangeDisplayScale(1.0);
+        const SWP back = placeOf(dialog);
+        EXPECT_EQ(back.cx, before.cx);
+        EXPECT_EQ(back.cy, before.cy);
+        for (const auto& [id, was] : controls) {
+            SCOPED_TRACE(id);
+            const SWP now = placeOf(WinWindowFromID(dialog, id));
+            EXPECT_EQ(now.x, was.x);
+            EXPECT_EQ(now.y, was.y);
+            EXPECT_EQ(now.cx, was.cx);
+            EXPECT_EQ(now.cy, was.cy);
+        }
+    });
+    WinProcessDlg(dialog);
+    WinDestroyWindow(dialog);
 }
 
 }  // namespace
