@@ -255,6 +255,21 @@ class CalculatorOnXTest : public ::testing::Test {
         ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
     }
 
+    // Starts the program with its standard error kept as the process's output (its standard
+    // output goes to nothing), and waits for its window.
+    void StartProgramKeepingErrors(Process& program) {
+        Environment env = x_->ClientEnvironment();
+        env.emplace_back("PEVROLD_SCALE", "1");
+        env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
+        std::string error;
+        ASSERT_TRUE(program.Start({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
+                                  SpawnOptions{.env = env, .captureOutput = true}, &error))
+            << error;
+        ASSERT_TRUE(Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"})
+                        .Succeeded())
+            << "the program's window did not appear";
+    }
+
     bool Perform(const Step& step, const Reference& layout, const std::string& window) {
         switch (step.kind) {
             case Step::kKey:
@@ -788,18 +803,9 @@ TEST_F(CalculatorOnXTest, ABeepRingsTheServersBellAndSaysNothing) {
     ASSERT_TRUE(XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask));
     XSync(display, False);
 
-    Environment env = x_->ClientEnvironment();
-    env.emplace_back("PEVROLD_SCALE", "1");
-    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
     Process program;
-    std::string error;
-    // Its standard error is the output kept; its standard output goes to nothing.
-    ASSERT_TRUE(program.Start({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
-                              SpawnOptions{.env = env, .captureOutput = true}, &error))
-        << error;
-    const ToolResult search =
-        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"});
-    ASSERT_TRUE(search.Succeeded()) << "the program's window did not appear";
+    ASSERT_NO_FATAL_FAILURE(StartProgramKeepingErrors(program));
+    const ToolResult search = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Pevrold$"});
     const std::string window = search.output.substr(0, search.output.find('\n'));
     ASSERT_TRUE(Tool({"xdotool", "windowfocus", "--sync", window}).Succeeded());
     ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", "/dev/null"}).Succeeded());
@@ -889,16 +895,8 @@ TEST_F(CalculatorOnXTest, EndsWithCodeZero) {
 // The X server going away ends the program at once, with a line saying so and a code that is not
 // 0; it does not stay behind spinning on a dead connection.
 TEST_F(CalculatorOnXTest, EndsOnOneLineWhenTheXServerGoes) {
-    Environment env = x_->ClientEnvironment();
-    env.emplace_back("PEVROLD_SCALE", "1");
-    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
     Process program;
-    std::string error;
-    ASSERT_TRUE(program.Start({"sh", "-c", "exec \"$0\" 2>&1 >/dev/null", PEVROLD_PROGRAM},
-                              SpawnOptions{.env = env, .captureOutput = true}, &error))
-        << error;
-    ASSERT_TRUE(
-        Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pevrold$"}).Succeeded());
+    ASSERT_NO_FATAL_FAILURE(StartProgramKeepingErrors(program));
     x_->Stop();
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "the program outlived its X server";

@@ -19,6 +19,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/display/common/display_scale.h"
 #include "platform/display/common/pointer_image.h"
+#include "platform/display/common/top_level.h"
 #include "platform/display/sdl/alsa_quiet.h"
 #include "platform/display/sdl/sdl_keys.h"
 #include "platform/gpi/codepage850.h"
@@ -102,23 +103,6 @@ SDL_Point CentredIn(int hostCx, int hostCy, int cx, int cy) {
     return SDL_Point{std::max((hostCx - cx) / 2, 0), std::max((hostCy - cy) / 2, 0)};
 }
 
-// The desktop's colour, as XRGB.
-Uint32 DesktopColour() {
-    return static_cast<Uint32>(WinQuerySysColor(HWND_DESKTOP, SYSCLR_BACKGROUND, 0)) & 0xFFFFFF;
-}
-
-// The switch-list title of a window, or its own text.
-std::string TitleOf(HWND top) {
-    SWCNTRL entry{};
-    const HSWITCH hsw = WinQuerySwitchHandle(top, 0);
-    if (hsw != 0 && WinQuerySwitchEntry(hsw, &entry) == 0) {
-        return gpi::Cp850ToUtf8(entry.szSwtitle);
-    }
-    char text[256] = {};
-    WinQueryWindowText(top, sizeof text, text);
-    return gpi::Cp850ToUtf8(text);
-}
-
 // A surface over an image's pels (0xAARRGGBB); the image must outlive it.
 SDL_Surface* SurfaceOver(display::PointerImage& image) {
     return SDL_CreateRGBSurfaceWithFormatFrom(image.argb.data(), image.width, image.height, 32,
@@ -154,12 +138,6 @@ int PmButton(Uint8 button) {
         default:
             return 0;
     }
-}
-
-bool IsMenuPopup(HWND hwnd) {
-    char className[8] = {};
-    return WinQueryClassName(hwnd, sizeof className, className) > 0 &&
-           std::strcmp(className, WC_MENU) == 0;
 }
 
 // The scale of the Wayland outputs, as SDL gives it to a high-density window before it is shown:
@@ -343,7 +321,7 @@ void SdlDisplay::Host::Sync() {
         if (w == nullptr && (w = Create(top, swp)) == nullptr) {
             continue;
         }
-        std::string title = TitleOf(top);
+        std::string title = display::TitleOf(top);
         if (title != w->title) {
             w->title = std::move(title);
             SDL_SetWindowTitle(w->window, w->title.c_str());
@@ -399,7 +377,7 @@ HostWindow* SdlDisplay::Host::Create(HWND top, const SWP& swp) {
     const HWND owner = WinQueryWindow(top, QW_OWNER);
     const bool owned = owner != 0 && owner != WinQueryDesktopWindow(0, 0);
     Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
-    if (IsMenuPopup(top)) {
+    if (display::IsMenuPopup(top)) {
         flags |= SDL_WINDOW_POPUP_MENU;
     } else if (owned) {
         flags |= SDL_WINDOW_SKIP_TASKBAR;
@@ -479,7 +457,7 @@ bool SdlDisplay::Host::PresentToSurface(HostWindow& w) {
             all = true;
         }
         if (all && (offset.x > 0 || offset.y > 0)) {
-            const Uint32 desktop = DesktopColour();
+            const Uint32 desktop = display::DesktopColour();
             SDL_FillRect(target, nullptr,
                          SDL_MapRGB(target->format, static_cast<Uint8>(desktop >> 16),
                                     static_cast<Uint8>(desktop >> 8), static_cast<Uint8>(desktop)));
@@ -543,7 +521,8 @@ bool SdlDisplay::Host::PresentThroughTexture(HostWindow& w) {
             all = true;
         }
         if (all && (offset.x > 0 || offset.y > 0)) {
-            const std::vector<Uint32> surround(static_cast<std::size_t>(cx) * cy, DesktopColour());
+            const std::vector<Uint32> surround(static_cast<std::size_t>(cx) * cy,
+                                               display::DesktopColour());
             SDL_UpdateTexture(w.texture, nullptr, surround.data(), cx * 4);
         }
         for (SDL_Rect r :
@@ -746,7 +725,7 @@ bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {
             // The host gave this window the keyboard; a window disabled by a modal one stays
             // inactive, and a menu's popup never takes the keyboard from its frame.
             if (WinQueryActiveWindow(HWND_DESKTOP) != w->hwnd && WinIsWindowEnabled(w->hwnd) &&
-                !IsMenuPopup(w->hwnd)) {
+                !display::IsMenuPopup(w->hwnd)) {
                 WinSetActiveWindow(HWND_DESKTOP, w->hwnd);
             }
             return false;
@@ -804,9 +783,7 @@ SDL_HitTestResult SdlDisplay::Host::HitTest(SDL_Window* window, const SDL_Point*
     }
     POINTL point = static_cast<Host*>(data)->DesktopPoint(*w, area->x, area->y);
     const HWND under = WinWindowFromPoint(HWND_DESKTOP, &point, TRUE);
-    char className[8] = {};
-    if (under != 0 && WinQueryClassName(under, sizeof className, className) > 0 &&
-        std::strcmp(className, WC_TITLEBAR) == 0) {
+    if (display::IsTitleBar(under)) {
         return SDL_HITTEST_DRAGGABLE;
     }
     return SDL_HITTEST_NORMAL;

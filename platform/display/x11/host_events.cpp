@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/display/common/top_level.h"
 #include "platform/display/common/xkbcommon_library.h"
 #include "platform/display/x11/host.h"
 #include "platform/display/x11/keyboard_library.h"
@@ -16,12 +17,6 @@
 namespace pevrold::platform::x11 {
 
 namespace {
-
-bool IsTitleBar(HWND hwnd) {
-    char className[8] = {};
-    return hwnd != 0 && WinQueryClassName(hwnd, sizeof className, className) > 0 &&
-           std::strcmp(className, WC_TITLEBAR) == 0;
-}
 
 // PM numbers the buttons left, right, middle; X left, middle, right.
 int PmButton(std::uint8_t button) {
@@ -295,7 +290,7 @@ bool Host::Button(const xcb_button_press_event_t& event, bool press) {
     const USHORT modifiers = PointerModifiers(event.state);
     if (press && button == 1 && !w->popup && desktop_.Supports(x_.atom(x11::kNetWmMoveResize))) {
         POINTL at = point;
-        if (IsTitleBar(WinWindowFromPoint(HWND_DESKTOP, &at, TRUE))) {
+        if (display::IsTitleBar(WinWindowFromPoint(HWND_DESKTOP, &at, TRUE))) {
             return MoveByWindowManager(*w, event, point, modifiers);
         }
     }

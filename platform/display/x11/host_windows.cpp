@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/display/common/pointer_image.h"
+#include "platform/display/common/top_level.h"
 #include "platform/display/x11/host.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
@@ -22,29 +23,7 @@ namespace pevrold::platform::x11 {
 
 namespace {
 
-// The switch-list title of a window, or its own text, in UTF-8.
-std::string TitleOf(HWND top) {
-    SWCNTRL entry{};
-    const HSWITCH hsw = WinQuerySwitchHandle(top, 0);
-    if (hsw != 0 && WinQuerySwitchEntry(hsw, &entry) == 0) {
-        return gpi::Cp850ToUtf8(entry.szSwtitle);
-    }
-    char text[256] = {};
-    WinQueryWindowText(top, sizeof text, text);
-    return gpi::Cp850ToUtf8(text);
-}
-
-bool IsMenuPopup(HWND hwnd) {
-    char className[8] = {};
-    return WinQueryClassName(hwnd, sizeof className, className) > 0 &&
-           std::strcmp(className, WC_MENU) == 0;
-}
-
-std::uint32_t DesktopColour() {
-    return static_cast<std::uint32_t>(WinQuerySysColor(HWND_DESKTOP, SYSCLR_BACKGROUND, 0)) &
-           0xFFFFFF;
-}
-
+// The rectangles of a window's pels to copy, in rows from the top of its picture: all of them,
 // or those changed since the last copy; within width by height.
 std::vector<x11::PelRect> RectsToPresent(gpi::Surface& surface, bool all, int width, int height) {
     const std::vector<RECTL> dirty = surface.TakeDirty();
@@ -112,7 +91,7 @@ HostWindow* Host::Create(HWND top, const SWP& swp) {
     xcb_connection_t* c = x_.get();
     auto w = std::make_unique<HostWindow>();
     w->hwnd = top;
-    w->popup = IsMenuPopup(top);
+    w->popup = display::IsMenuPopup(top);
     w->window = xcb_generate_id(c);
     const POINTL origin = HostOrigin(swp);
     const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -203,7 +182,7 @@ void Host::SyncTitleAndIcon(HostWindow& w) {
     if (w.popup) {
         return;
     }
-    std::string title = TitleOf(w.hwnd);
+    std::string title = display::TitleOf(w.hwnd);
     if (title != w.title) {
         w.title = std::move(title);
         x_.SetText(w.window, x_.atom(x11::kNetWmName), w.title);
@@ -351,7 +330,7 @@ void Host::FillAround(const HostWindow& w, int cx, int cy) {
         {right, y, static_cast<std::uint16_t>(std::max(hostCx - right, 0)),
          static_cast<std::uint16_t>(cy)},
     };
-    const std::uint32_t colour = DesktopColour();
+    const std::uint32_t colour = display::DesktopColour();
     xcb_change_gc(x_.get(), w.gc, XCB_GC_FOREGROUND, &colour);
     xcb_poly_fill_rectangle(x_.get(), w.window, w.gc, 4, around);
 }
