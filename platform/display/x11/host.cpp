@@ -111,10 +111,12 @@ void Host::WakeInputWait() {
 }
 
 [[noreturn]] void Host::ConnectionLost() const {
-    // Nothing can be shown any more; the windows' state is the program's only, and gone with it.
+    // Nothing can be shown any more, and nothing the program holds is worth more than its end:
+    // it ends at once, without the exit handlers (which could only reach for the dead connection
+    // again, and would report everything still held as lost).
     std::fprintf(stderr, "%s: the connection to the X display \"%s\" was lost\n",
                  program_invocation_short_name, x_.Name().c_str());
-    std::exit(1);
+    std::_Exit(1);
 }
 
 // The queue reader's wait: the X windows catch up with the window system, then the events the
