@@ -400,6 +400,33 @@ std::optional<NestedWeston> NestedWeston::Start(const VirtualDisplay& x, int wid
             return std::nullopt;
         }
     }
+    // weston's X backend moves its pointer by the differences between the motions it sees, from
+    // where it last knew it, and keeps it on its output: its idea of the pointer and the X
+    // server's may start apart, and then a click goes to another place than the one the test
+    // named. Two sweeps from corner to corner push its pointer against both edges, after which
+    // the two are one.
+    const Environment onX = x.ClientEnvironment();
+    if (!RunTool({"xdotool", "search", "--sync", "--onlyvisible", "--class", "^weston"}, onX,
+                 milliseconds(15000))
+             .Succeeded()) {
+        *error = "weston's window did not appear";
+        return std::nullopt;
+    }
+    const std::string right = std::to_string(width - 1);
+    const std::string bottom = std::to_string(height - 1);
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        for (const auto& [px, py] :
+             {std::pair<std::string, std::string>{"0", "0"}, {right, bottom}}) {
+            if (!RunTool({"xdotool", "mousemove", px, py}, onX, milliseconds(5000)).Succeeded()) {
+                *error = "xdotool could not move the pointer over weston";
+                return std::nullopt;
+            }
+        }
+    }
+    if (!RunTool({"xdotool", "mousemove", "0", "0"}, onX, milliseconds(5000)).Succeeded()) {
+        *error = "xdotool could not move the pointer over weston";
+        return std::nullopt;
+    }
     return weston;
 }
 
