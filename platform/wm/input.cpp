@@ -11,8 +11,10 @@
 namespace pevrold::platform {
 namespace {
 
-// The windows under a desktop point, the front-most and deepest first, then each parent up to
-// the top-level window; the capture alone when there is one. Under the lock.
+// Input the program has not read yet is bounded: a display that reports more than this before the
+// program comes to read it loses the rest, as keys typed into a program that hangs are lost.
+constexpr std::size_t kInputCapacity = 128;
+
 // Every visible window under the point, the front-most first: a window's children front to back,
 // each after the windows inside it, and the window after all its children. A window that passes
 // the pointer on thus hands it to what lies beneath it: a sibling behind it, or its parent.
@@ -27,6 +29,8 @@ void CollectUnder(wm::State& state, wm::Window& window, POINTL point, std::vecto
     }
 }
 
+// The windows under a desktop point, the front-most and deepest first, then each parent up to
+// the top-level window; the capture alone when there is one. Under the lock.
 std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y) {
     if (state.capture != 0) {
         return {state.capture};
@@ -55,15 +59,16 @@ MPARAM PointParam(POINTL point) {
     return MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
 }
 
-// The window a mouse message goes to: the capture, or the first window of those under the point
+// The window a mouse event goes to: the capture, or the first window of those under the point
 // that is enabled and does not pass the pointer on (WM_HITTEST answering HT_TRANSPARENT). An
-// answer of HT_DISCARD or HT_ERROR drops the message.
-bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
+// answer of HT_DISCARD or HT_ERROR drops the event.
+void RouteMouse(const wm::InputEvent& event) {
     wm::State& state = wm::TheState();
+    const LONG x = event.point.x;
+    const LONG y = event.point.y;
     std::vector<HWND> candidates;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        state.pointerPos = POINTL{x, y};
         candidates = WindowsUnder(state, x, y);
     }
     const bool captured = candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0];
@@ -88,22 +93,54 @@ bool PostMouse(ULONG msg, LONG x, LONG y, USHORT fsFlags) {
             continue;
         }
         if (hit == HT_DISCARD || hit == HT_ERROR) {
-            return false;
+            return;
         }
         target = hwnd;
         break;
     }
     if (target == 0) {
-        return false;
+        return;
     }
     const POINTL local = LocalPoint(target, x, y);
     std::lock_guard<std::mutex> lock(state.mutex);
     wm::Window* window = state.Find(target);
-    wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr;
-    if (queue == nullptr) {
+    if (wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr) {
+        state.Post(*queue, target, event.msg, PointParam(local), MPFROM2SHORT(hit, event.fsFlags),
+                   event.time, event.point);
+    }
+}
+
+// A key goes to the window with the focus, unless it cannot take input (it, or a window around
+// it, is disabled or hidden).
+void RouteKey(const wm::InputEvent& event) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    wm::Window* focus = state.Find(state.focus);
+    if (focus == nullptr || !state.TakesInput(focus->hwnd)) {
+        return;
+    }
+    if (wm::Queue* queue = state.queues.Find(focus->hmq)) {
+        state.Post(*queue, focus->hwnd, WM_CHAR, event.mp1, event.mp2, event.time, event.point);
+    }
+}
+
+// Puts an event at the end of the system's input queue; false when the queue is full. Every
+// reader is woken, since which window the event is for is known only when it comes to be read.
+bool QueueInput(wm::InputEvent event, bool pointerMoved) {
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.input.size() >= kInputCapacity) {
         return false;
     }
-    return state.Post(*queue, target, msg, PointParam(local), MPFROM2SHORT(hit, fsFlags));
+    if (pointerMoved) {
+        state.pointerPos = event.point;
+    } else {
+        event.point = state.pointerPos;
+    }
+    event.time = wm::MessageTime();
+    state.input.push_back(event);
+    state.queues.ForEach([](std::uint32_t, wm::Queue* queue) { wm::WakeReader(*queue); });
+    return true;
 }
 
 }  // namespace
@@ -116,26 +153,40 @@ void WakeInputWait() {
     }
 }
 
+bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
+    if (state.input.empty()) {
+        return false;
+    }
+    const InputEvent event = state.input.front();
+    state.input.pop_front();
+    lock.unlock();
+    if (event.msg == WM_CHAR) {
+        RouteKey(event);
+    } else {
+        RouteMouse(event);
+    }
+    lock.lock();
+    return true;
+}
+
 }  // namespace wm
 
 bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk) {
-    wm::State& state = wm::TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
-    wm::Window* focus = state.Find(state.focus);
-    if (focus == nullptr || !state.TakesInput(focus->hwnd)) {
-        return false;  // a disabled or hidden window, or one in a disabled frame, takes no key
-    }
-    wm::Queue* queue = state.queues.Find(focus->hmq);
-    if (queue == nullptr) {
-        return false;
-    }
     const ULONG mp1 = static_cast<ULONG>(fsFlags) | (static_cast<ULONG>(repeat) << 16) |
                       (static_cast<ULONG>(scan) << 24);
-    return state.Post(*queue, focus->hwnd, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(ch, vk));
+    wm::InputEvent event;
+    event.msg = WM_CHAR;
+    event.mp1 = MPFROMLONG(mp1);
+    event.mp2 = MPFROM2SHORT(ch, vk);
+    return QueueInput(event, false);
 }
 
 bool PostPointerMove(LONG x, LONG y, USHORT fsFlags) {
-    return PostMouse(WM_MOUSEMOVE, x, y, fsFlags);
+    wm::InputEvent event;
+    event.msg = WM_MOUSEMOVE;
+    event.point = POINTL{x, y};
+    event.fsFlags = fsFlags;
+    return QueueInput(event, true);
 }
 
 bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags) {
@@ -144,7 +195,11 @@ bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags) {
     if (button < 1 || button > 3) {
         return false;
     }
-    return PostMouse(down ? kDown[button - 1] : kUp[button - 1], x, y, fsFlags);
+    wm::InputEvent event;
+    event.msg = down ? kDown[button - 1] : kUp[button - 1];
+    event.point = POINTL{x, y};
+    event.fsFlags = fsFlags;
+    return QueueInput(event, true);
 }
 
 }  // namespace pevrold::platform

@@ -116,9 +116,63 @@ TEST_F(ScriptedInput, TheCaptureTakesEveryMouseMessage) {
 }
 
 TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
-    EXPECT_FALSE(pevrold::platform::PostKey(KC_CHAR, 1, 0, 'a', 0));  // no focus window
-    EXPECT_FALSE(pevrold::platform::PostButton(1, true, 5, 5, 0));    // only the desktop there
-    EXPECT_FALSE(pevrold::platform::PostButton(4, true, 5, 5, 0));
+    // Reported at once, as a display reads them: a key while no window has the focus, a click
+    // where only the desktop is; neither reaches a window, and what follows is not held up.
+    display_.Do([] {
+        EXPECT_TRUE(pevrold::platform::PostKey(KC_CHAR, 1, 0, 'a', 0));
+        EXPECT_TRUE(pevrold::platform::PostButton(1, true, 5, 5, 0));
+    });
+    const HWND a = Create(HWND_DESKTOP, 100, 100, 10, 10);
+    display_.Do([a] { WinSetFocus(HWND_DESKTOP, a); });
+    display_.Type("b");
+    RunLoop();
+    EXPECT_TRUE(SequenceIs(
+        gInput.Entries(),
+        {{a, WM_CHAR, LONGFROMMP(MPFROMLONG(KC_CHAR | (1u << 16))), 'b'},
+         {a, WM_CHAR, LONGFROMMP(MPFROMLONG(KC_CHAR | KC_KEYUP | KC_PREVDOWN | (1u << 16))), 'b'}},
+        {{a, "a"}}));
+    EXPECT_FALSE(pevrold::platform::PostButton(4, true, 5, 5, 0));  // no such button
+}
+
+// A window that opens another when "o" is typed, slowly: through two posted messages, as a menu
+// or dialog that builds itself before it takes the focus.
+constexpr ULONG kOpenStep = WM_USER + 1;
+HWND gOpened = 0;
+
+MRESULT OpenerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_KEYUP) == 0 && SHORT1FROMMP(mp2) == 'o') {
+        WinPostMsg(hwnd, kOpenStep, MPFROMSHORT(1), nullptr);
+    } else if (msg == kOpenStep && SHORT1FROMMP(mp1) == 1) {
+        WinPostMsg(hwnd, kOpenStep, MPFROMSHORT(2), nullptr);
+    } else if (msg == kOpenStep) {
+        gOpened = WinCreateWindow(HWND_DESKTOP, "InputWindow", "", WS_VISIBLE, 50, 0, 10, 10, 0,
+                                  HWND_TOP, 0, nullptr, nullptr);
+        WinSetFocus(HWND_DESKTOP, gOpened);
+    }
+    return InputProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ScriptedInput, KeysTypedAheadGoToTheWindowTheKeyBeforeThemOpened) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "OpenerWindow", OpenerProc, 0, 0));
+    const HWND opener = WinCreateWindow(HWND_DESKTOP, "OpenerWindow", "", WS_VISIBLE, 0, 0, 10, 10,
+                                        0, HWND_TOP, 0, nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, opener);
+    gOpened = 0;
+    // All typed before the program reads the first: a display reads them in one go.
+    display_.Do([] {
+        for (const char c : std::string("oxy")) {
+            pevrold::platform::PostKey(KC_CHAR, 1, 0, static_cast<USHORT>(c), 0);
+        }
+    });
+    RunLoop();
+    ASSERT_NE(gOpened, 0u);
+    std::string atOpener;
+    std::string atOpened;
+    for (const auto& entry : gInput.Only({WM_CHAR})) {
+        (entry.hwnd == opener ? atOpener : atOpened) += static_cast<char>(entry.mp2 & 0xFF);
+    }
+    EXPECT_EQ(atOpener, "o");
+    EXPECT_EQ(atOpened, "xy");
 }
 
 }  // namespace

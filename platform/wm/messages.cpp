@@ -31,6 +31,24 @@ bool Matches(State& state, const QMSG& qmsg, HWND hwndFilter, ULONG first, ULONG
     return qmsg.msg >= first || qmsg.msg <= last;
 }
 
+// Whether a message of the system's input (WM_CHAR, and the mouse's messages from WM_MOUSEMOVE
+// to WM_BUTTON3DBLCLK) can match the filter's numbers: a reader that asks only for others leaves
+// the input where it is.
+bool InputMayMatch(ULONG first, ULONG last) {
+    if (first == 0 && last == 0) {
+        return true;
+    }
+    const auto inRange = [&](ULONG msg) {
+        return first <= last ? msg >= first && msg <= last : msg >= first || msg <= last;
+    };
+    for (ULONG msg = WM_MOUSEMOVE; msg <= WM_CHAR; ++msg) {
+        if (inRange(msg)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool NeedsPaint(State& state, const Queue& queue, Window& window, HWND hwndFilter, ULONG first,
                 ULONG last, QMSG& out) {
     QMSG paint{};
@@ -72,27 +90,39 @@ bool NextPaint(State& state, const Queue& queue, QMSG& out, HWND hwndFilter, ULO
     return found;
 }
 
-// The next message for the filter, under the lock: posted messages in order, then WM_PAINT for
-// an invalid window of this queue, then a due WM_TIMER.
-bool NextMessage(State& state, Queue& queue, QMSG& out, HWND hwndFilter, ULONG first, ULONG last,
-                 bool remove) {
-    for (auto it = queue.messages.begin(); it != queue.messages.end(); ++it) {
-        if (Matches(state, *it, hwndFilter, first, last)) {
-            out = *it;
-            if (remove) {
-                queue.messages.erase(it);
-                if (!TranslateAccelLocked(state, queue, out)) {
-                    TranslateSystemKeyLocked(state, queue, out);
-                }
-            }
-            return true;
+// The next message for the filter, under the lock: posted messages in order, then the system's
+// input (each event given to its window only now, when nothing posted comes before it), then
+// WM_PAINT for an invalid window of this queue, then a due WM_TIMER. Giving input to its window
+// releases the lock for a while; false also when the queue went meanwhile.
+bool NextMessage(State& state, std::unique_lock<std::mutex>& lock, HMQ hmq, QMSG& out,
+                 HWND hwndFilter, ULONG first, ULONG last, bool remove) {
+    Queue* queue = state.queues.Find(hmq);
+    for (;;) {
+        if (queue == nullptr) {
+            return false;
         }
+        for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
+            if (Matches(state, *it, hwndFilter, first, last)) {
+                out = *it;
+                if (remove) {
+                    queue->messages.erase(it);
+                    if (!TranslateAccelLocked(state, *queue, out)) {
+                        TranslateSystemKeyLocked(state, *queue, out);
+                    }
+                }
+                return true;
+            }
+        }
+        if (!InputMayMatch(first, last) || !RouteNextInput(state, lock)) {
+            break;
+        }
+        queue = state.queues.Find(hmq);
     }
-    if (NextPaint(state, queue, out, hwndFilter, first, last)) {
+    if (NextPaint(state, *queue, out, hwndFilter, first, last)) {
         return true;
     }
     const auto now = Clock::now();
-    for (Timer& timer : queue.timers) {
+    for (Timer& timer : queue->timers) {
         QMSG tick{};
         tick.hwnd = timer.hwnd;
         tick.msg = WM_TIMER;
@@ -440,7 +470,7 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULO
         return FALSE;
     }
     QMSG found{};
-    if (!NextMessage(state, *queue, found, hwndFilter, msgFilterFirst, msgFilterLast,
+    if (!NextMessage(state, lock, hmq, found, hwndFilter, msgFilterFirst, msgFilterLast,
                      (fl & PM_REMOVE) != 0)) {
         return FALSE;
     }
@@ -467,8 +497,12 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
         if (AnswerOneSent(state, lock)) {
             continue;
         }
-        if (NextMessage(state, *queue, found, hwndFilter, msgFilterFirst, msgFilterLast, true)) {
+        if (NextMessage(state, lock, hmq, found, hwndFilter, msgFilterFirst, msgFilterLast, true)) {
             break;
+        }
+        queue = state.queues.Find(hmq);
+        if (queue == nullptr) {
+            continue;
         }
         auto due = Clock::time_point::max();
         for (const Timer& timer : queue->timers) {

@@ -184,6 +184,11 @@ void State::Link(Window& window, HWND parentHandle, HWND insertBehind) {
 }
 
 bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return Post(queue, hwnd, msg, mp1, mp2, MessageTime(), pointerPos);
+}
+
+bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time,
+                 POINTL ptl) {
     if (queue.messages.size() >= queue.capacity) {
         SetLastError(PMERR_QUEUE_FULL);
         return false;
@@ -193,10 +198,8 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     qmsg.msg = msg;
     qmsg.mp1 = mp1;
     qmsg.mp2 = mp2;
-    qmsg.time = static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
-                                       .count());
-    qmsg.ptl = pointerPos;
+    qmsg.time = time;
+    qmsg.ptl = ptl;
     queue.messages.push_back(qmsg);
     WakeReader(queue);
     return true;
@@ -277,6 +280,12 @@ void WakeReader(Queue& queue) {
     if (queue.tid != CallingThread()) {
         WakeInputWait();
     }
+}
+
+ULONG MessageTime() {
+    return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
 }
 
 State& TheState() {

@@ -96,6 +96,20 @@ struct Queue {
     bool altAlone = false;  // Alt is down and no other key went down since
 };
 
+// Keyboard or mouse input as a display reported it, not yet given to a window. It waits in the
+// system's input queue (State::input) until a queue reader comes to it with nothing posted before
+// it, and only then goes to the window it is for: the focus for a key; the capture, or the window
+// under the point, for the mouse. Keys typed after one that opens a menu or a window thus reach
+// that menu or window, however long it takes to open.
+struct InputEvent {
+    ULONG msg = 0;         // WM_CHAR, WM_MOUSEMOVE or a button message
+    MPARAM mp1 = nullptr;  // WM_CHAR's parameters
+    MPARAM mp2 = nullptr;
+    POINTL point{0, 0};  // where the pointer was, on the desktop
+    USHORT fsFlags = 0;  // a mouse message's KC_* flags
+    ULONG time = 0;
+};
+
 struct Anchor {
     HAB hab = 0;
     TID tid = 0;
@@ -129,6 +143,7 @@ class State {
     HWND capture = 0;
     POINTL pointerPos{0, 0};
     HPOINTER pointer = 0;
+    std::deque<InputEvent> input;  // the system's input queue, oldest first
     LONG sysValues[SV_CSYSVALUES];
     RECTL workArea{0, 0, 0, 0};  // empty: the whole screen
 
@@ -150,11 +165,15 @@ class State {
     void Unlink(Window& window);
     void Link(Window& window, HWND parent, HWND insertBehind);
     bool Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+    // As Post, for input: with the time and pointer position of when it happened.
+    bool Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time, POINTL ptl);
     void Invalidate(Window& window, const RECTL* rect, bool includeChildren);
 };
 
 State& TheState();
 TID CallingThread();
+// Now, as a message's time (QMSG::time): milliseconds of the steady clock.
+ULONG MessageTime();
 
 // Under the lock: turns a WM_CHAR that an accelerator table names into its command.
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
@@ -166,6 +185,10 @@ bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg);
 // The window whose default procedure is passing WM_HELP on to its owner on this thread, or 0: a
 // frame does not hand help back to the client it comes from.
 HWND HelpPassedOnBy();
+// Takes the oldest event of the system's input queue and posts it to the queue of the window it
+// is for now; an event no window takes is dropped. False when there is no input. Called under the
+// lock, which it releases while it asks windows (WM_HITTEST) where the event goes.
+bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock);
 // Ends the display's input wait, if one is installed.
 void WakeInputWait();
 // Signals the queue's reader that there is work: its condition and, when the reader is another
