@@ -507,6 +507,30 @@ TEST_F(CalculatorOnXTest, UsedFromTheKeyboardAloneTheQuestionNeverChangesOnItsOw
 
 // The desktop's own scale: with Xft.dpi at 192 in the X resource database, as GNOME and KDE set
 // it at 200 %, the window comes up twice as large as at 96.
+// Keys typed straight after one that opens a menu go to the menu, however long it takes to
+// open: Alt+Space and the item's letter sent in one go, with no time between them, maximize the
+// window and restore it, round after round.
+TEST_F(CalculatorOnXTest, KeysTypedAheadReachTheSystemMenu) {
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    std::map<std::string, int> normal = Geometry(window);
+    const std::string normalSize =
+        std::to_string(normal["WIDTH"]) + "x" + std::to_string(normal["HEIGHT"]);
+    const std::string maximized =
+        std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(Tool({"xdotool", "key", "--delay", "0", "alt+space", "x"}).Succeeded());
+        ASSERT_EQ(SizeWhenSettled(window, maximized), maximized) << "round " << round;
+        ASSERT_TRUE(Tool({"xdotool", "key", "--delay", "0", "alt+space", "r"}).Succeeded());
+        ASSERT_EQ(SizeWhenSettled(window, normalSize), normalSize) << "round " << round;
+    }
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(CalculatorOnXTest, TakesTheDesktopsScaleFromXftDpi) {
     auto widthOf = [&](const std::string& window) { return Geometry(window)["WIDTH"]; };
     auto close = [&](Process& program) {

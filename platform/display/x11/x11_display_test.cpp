@@ -418,6 +418,18 @@ TEST_F(X11DisplayTest, AKeyHeldDownRepeatsAtTheServersRateAndStopsAtRelease) {
     EXPECT_EQ(NameField().find_first_not_of('a'), std::string::npos) << NameField();
 }
 
+// Keys typed before the program has read the first keep the modifiers they were typed with: the
+// keymap and the keyboard's state are read from the server at the first key, after the later
+// keys have changed that state.
+TEST_F(X11DisplayTest, TheFirstKeysKeepTheirModifiers) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    WinSetWindowText(WinWindowFromID(dialog_, demo::kName), "");
+    // Sent while the queue does not run: all of them wait for the program together.
+    ASSERT_TRUE(Tool({"xdotool", "key", "--delay", "0", "shift+a", "b", "shift+c"}).Succeeded());
+    EXPECT_TRUE(RunUntil([&] { return NameField().size() >= 3; })) << NameField();
+    EXPECT_EQ(NameField(), "AbC");
+}
+
 // Dead keys compose in an entry field: dead diaeresis then a gives the code page's a umlaut, and a
 // keymap changed while the program runs is taken up at once.
 TEST_F(X11DisplayTest, DeadKeysComposeInAnEntryField) {
