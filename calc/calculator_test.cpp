@@ -388,6 +388,39 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// The help window stays open while the user goes back to the main window and opens the About
+// box; F1 there shows the About box's help in it. When Escape closes it, the keyboard goes back
+// to the About box, which holds the main window, and the About box answers its keys.
+TEST_F(Calculator, TheHelpWindowClosedGivesTheKeyboardToTheModalDialog) {
+    display_.Key(VK_F1);
+    ClickOn(kIdStudentT);
+    HWND before = 0;  // the About button takes no focus when clicked
+    display_.Do([&before] { before = WinQueryFocus(HWND_DESKTOP); });
+    ClickOn(kIdAbout);
+    display_.Key(VK_F1);
+    Check([] {
+        char title[64] = {};
+        WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
+        EXPECT_STREQ(title, "Pevrold - About");
+    });
+    display_.Key(VK_ESC);
+    Check([] {
+        ASSERT_NE(AboutBox().hwnd, 0u);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), AboutBox().hwnd);
+        const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        EXPECT_TRUE(WinIsChild(focus, AboutBox().hwnd)) << "the keyboard is elsewhere";
+        EXPECT_TRUE(WinIsWindowEnabled(focus));
+    });
+    display_.Key(VK_NEWLINE);  // OK
+    Check([&before] {
+        EXPECT_EQ(AboutBox().hwnd, 0u);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), before);
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 // What the keyboard does to the question asked: the distribution, the numbers and the result
 // change only when the user means them to.
 class Keyboard : public Calculator {

@@ -114,7 +114,11 @@ ULONG ShowPanel(HWND instanceWindow, HelpInstance& instance, const std::string& 
         if (instance.helpWindow == 0) {
             return HMERR_WINDOW_FAILED;
         }
-        instance.returnTo = WinQueryActiveWindow(HWND_DESKTOP);
+    }
+    // The window the help was asked from gets the keyboard back when the help window closes: the
+    // one active now, unless that is the help window itself (a panel shown from within it).
+    if (const HWND active = WinQueryActiveWindow(HWND_DESKTOP); active != instance.helpWindow) {
+        instance.returnTo = active;
     }
     const HWND frame = instance.helpWindow;
     const HWND field = WinWindowFromID(frame, FID_CLIENT);

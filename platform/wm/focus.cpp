@@ -44,6 +44,32 @@ bool ResolveTarget(State& state, HWND hwndNewFocus, HWND& target) {
     return true;
 }
 
+// The front-most top-level window that takes input and that `top` owns, directly or through
+// windows it owns; 0 when there is none. Under the lock.
+HWND FrontOwnedTakingInput(State& state, HWND top) {
+    const Window* desktop = state.Find(state.desktop);
+    if (desktop == nullptr) {
+        return 0;
+    }
+    auto ownedBy = [&](HWND candidate) {
+        for (int depth = 0; depth < 64 && candidate != 0; ++depth) {
+            const Window* window = state.Find(candidate);
+            const HWND owner = window != nullptr ? state.TopLevel(window->owner) : 0;
+            if (owner == top) {
+                return true;
+            }
+            candidate = owner;
+        }
+        return false;
+    };
+    for (const HWND child : desktop->children) {
+        if (child != top && state.TakesInput(child) && ownedBy(child)) {
+            return child;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
@@ -135,10 +161,17 @@ BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd) {
             SetLastError(PMERR_INVALID_HWND);
             return FALSE;
         }
-        const HWND top = state.TopLevel(hwnd);
+        HWND top = state.TopLevel(hwnd);
         if (top == 0) {
             SetLastError(PMERR_INVALID_HWND);
             return FALSE;
+        }
+        if (!state.TakesInput(top)) {
+            // A window a modal dialog holds takes no input: the dialog it waits for is activated
+            // in its place, so that the keyboard never lands in a disabled window.
+            if (const HWND holder = FrontOwnedTakingInput(state, top)) {
+                top = holder;
+            }
         }
         if (state.active == top) {
             return TRUE;

@@ -310,6 +310,32 @@ TEST_F(WindowManager, ActivationMayMoveTheFocusOn) {
     EXPECT_EQ(gLog.Only({WM_ACTIVATE}).size(), 1u);
 }
 
+// Activating a window that a modal dialog holds (disabled, its dialog shown and enabled)
+// activates the dialog instead, with the focus it last had: the keyboard never lands in a
+// disabled window. With no such dialog the disabled window keeps the old behaviour.
+TEST_F(WindowManager, ActivatingAHeldWindowActivatesItsDialog) {
+    const HWND main = Create(HWND_DESKTOP);
+    const HWND mainButton = Create(main);
+    const HWND dialog = Create(HWND_DESKTOP, main);
+    const HWND ok = Create(dialog);
+    const HWND other = Create(HWND_DESKTOP);
+    for (const HWND top : {main, dialog, other}) {
+        WinShowWindow(top, TRUE);
+    }
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, mainButton));
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, ok));
+    WinEnableWindow(main, FALSE);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, other));
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, main));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dialog);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), ok);
+    // Once the dialog is gone, the window it held is itself again.
+    WinDestroyWindow(dialog);
+    WinEnableWindow(main, TRUE);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, main));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), mainButton);
+}
+
 // SWP_ACTIVATE makes a shown, enabled top-level window the active one; a hidden or disabled one,
 // or a child, is not activated by it.
 TEST_F(WindowManager, SwpActivateActivatesAShownEnabledTopLevelWindow) {
