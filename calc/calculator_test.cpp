@@ -421,6 +421,45 @@ TEST_F(Calculator, TheHelpWindowClosedGivesTheKeyboardToTheModalDialog) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// Alt+F6 takes the keyboard from window to window of the program, the only way back to the main
+// window from the keyboard where no window manager runs: with the distribution window and the
+// help open, three presses visit each and come back, each window with its keyboard as it was.
+TEST_F(Calculator, AltF6GoesFromWindowToWindow) {
+    TypeInto(kIdValue, "2.5");
+    display_.Key(VK_F2);
+    display_.Key(VK_F1);  // the help of the distribution window
+    std::vector<HWND> visited;
+    auto next = [&] {
+        display_.Key(VK_F6, KC_ALT);
+        display_.Do([&visited] { visited.push_back(WinQueryActiveWindow(HWND_DESKTOP)); });
+    };
+    HWND help = 0;
+    display_.Do([&help] { help = WinQueryActiveWindow(HWND_DESKTOP); });
+    next();
+    next();
+    next();
+    display_.Type("1");  // into the help window: the value is as it was
+    next();
+    next();
+    display_.Type("1");  // into the distribution window
+    Check([&] {
+        ASSERT_NE(DistributionFrame(), 0u);
+        EXPECT_EQ(visited, (std::vector<HWND>{MainWindow().hwnd, DistributionFrame(), help,
+                                              MainWindow().hwnd, DistributionFrame()}));
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame());
+        EXPECT_EQ(Text(kIdValue), "2.5");
+    });
+    display_.Key(VK_F6, KC_ALT);
+    display_.Key(VK_F6, KC_ALT);
+    display_.Type("1");  // into the value field, whose text is selected again
+    Check([] {
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+        EXPECT_EQ(Text(kIdValue), "1");
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 // What the keyboard does to the question asked: the distribution, the numbers and the result
 // change only when the user means them to.
 class Keyboard : public Calculator {

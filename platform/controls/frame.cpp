@@ -1,11 +1,13 @@
 // The frame: the border, title bar, system menu, min/max buttons and menu around a client window.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/gpi.h"
+#include "platform/wm/placement.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
@@ -253,6 +255,24 @@ void ToggleMenuMode(HWND menu, bool showSubmenu) {
 
 namespace {
 
+// Alt+F6: the program's top-level windows take the keyboard in turn. The one furthest back that
+// can take it is activated, so that pressing the key again and again visits every one.
+void ActivateNextWindow(HWND frame) {
+    PID pid = 0;
+    TID tid = 0;
+    WinQueryWindowProcess(frame, &pid, &tid);
+    for (const HWND top : wm::TopLevelWindows()) {  // from the back to the front
+        PID other = 0;
+        char className[8] = {};
+        WinQueryClassName(top, sizeof className, className);
+        if (top != frame && WinQueryWindowProcess(top, &other, &tid) && other == pid &&
+            WinIsWindowEnabled(top) && std::strcmp(className, WC_MENU) != 0) {  // not a popup
+            WinSetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+            return;
+        }
+    }
+}
+
 void SystemCommand(HWND hwnd, USHORT command) {
     switch (command) {
         case SC_CLOSE:
@@ -274,6 +294,9 @@ void SystemCommand(HWND hwnd, USHORT command) {
         }
         case SC_SYSMENU:
             ToggleMenuMode(WinWindowFromID(hwnd, FID_SYSMENU), true);
+            break;
+        case SC_NEXTWINDOW:
+            ActivateNextWindow(hwnd);
             break;
         default:
             break;

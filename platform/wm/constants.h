@@ -17,7 +17,8 @@ inline constexpr USHORT CMDSRC_MENU = 2;
 inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
 
 // System commands (WM_SYSCOMMAND). SC_APPMENU enters the frame's menu from the keyboard (the
-// menu bar, else the system menu); SC_SYSMENU opens the system menu.
+// menu bar, else the system menu); SC_SYSMENU opens the system menu; SC_NEXTWINDOW (Alt+F6)
+// activates the next of the program's top-level windows.
 inline constexpr USHORT SC_SIZE = 0x8000;
 inline constexpr USHORT SC_MOVE = 0x8001;
 inline constexpr USHORT SC_MINIMIZE = 0x8002;
@@ -26,6 +27,7 @@ inline constexpr USHORT SC_CLOSE = 0x8004;
 inline constexpr USHORT SC_APPMENU = 0x8006;
 inline constexpr USHORT SC_SYSMENU = 0x8007;
 inline constexpr USHORT SC_RESTORE = 0x8008;
+inline constexpr USHORT SC_NEXTWINDOW = 0x8010;
 
 // Messages.
 inline constexpr ULONG WM_NULL = 0x0000;

@@ -349,6 +349,8 @@ bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg) {
             command = SC_APPMENU;
         } else if (vk == VK_SPACE && (flags & (KC_ALT | KC_CTRL)) == KC_ALT) {
             command = SC_SYSMENU;
+        } else if (vk == VK_F6 && (flags & (KC_SHIFT | KC_CTRL | KC_ALT)) == KC_ALT) {
+            command = SC_NEXTWINDOW;
         }
     } else if (vk == VK_ALT && queue.altAlone) {
         queue.altAlone = false;

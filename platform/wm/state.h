@@ -179,7 +179,8 @@ ULONG MessageTime();
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
 // Under the lock: turns the window manager's own menu keys into WM_SYSCOMMAND for the frame
 // around the window they are for: F10, and Alt pressed and released alone, give SC_APPMENU;
-// Alt+Space gives SC_SYSMENU. F1 becomes WM_HELP for the window it is for (the focus).
+// Alt+Space gives SC_SYSMENU; Alt+F6 gives SC_NEXTWINDOW. F1 becomes WM_HELP for the window it
+// is for (the focus).
 bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg);
 
 // The window whose default procedure is passing WM_HELP on to its owner on this thread, or 0: a

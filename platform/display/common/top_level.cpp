@@ -34,6 +34,10 @@ bool IsMenuPopup(HWND hwnd) {
     return IsOfClass(hwnd, WC_MENU);
 }
 
+bool HasOwnMinMax(HWND top) {
+    return WinWindowFromID(top, FID_MINMAX) != 0;
+}
+
 bool IsTitleBar(HWND hwnd) {
     return IsOfClass(hwnd, WC_TITLEBAR);
 }

@@ -15,6 +15,11 @@ std::string TitleOf(HWND top);
 // Whether a window is a menu's popup (the menu class), which a desktop places and grabs for.
 bool IsMenuPopup(HWND hwnd);
 
+// Whether a window with an owner still stands on the desktop as a window of its own: a frame with
+// its own minimize or maximize button, which the user minimizes apart from its owner. Dialogs and
+// message boxes, which have none, belong to their owner's window on the desktop.
+bool HasOwnMinMax(HWND top);
+
 // Whether a window is a frame's title bar, by which the desktop moves its frame.
 bool IsTitleBar(HWND hwnd);
 

@@ -290,6 +290,11 @@ bool Host::Button(const xcb_button_press_event_t& event, bool press) {
         }
         w = windows_.back().get();
     }
+    if (press && !w->popup) {
+        // Where no window manager gives the keyboard to the window clicked, the display does, at
+        // its next catching up with the active window: another program may have taken it since.
+        keyboardHost_ = 0;
+    }
     const POINTL point = DesktopPoint(*w, event.root_x, event.root_y);
     const USHORT modifiers = PointerModifiers(event.state);
     if (press && button == 1 && !w->popup && desktop_.Supports(x_.atom(x11::kNetWmMoveResize))) {

@@ -123,9 +123,10 @@ HostWindow* Host::Create(HWND top, const SWP& swp) {
 }
 
 // What the window manager is told before the window is shown: who the program is, that the frame
-// draws its own decorations, where the program placed the window, and for a window with an owner
-// (a dialog) that it belongs to the owner's window, stays out of the task bar, and is modal when
-// it keeps its owner disabled.
+// draws its own decorations, where the program placed the window, and for a dialog with an owner
+// that it belongs to the owner's window, stays out of the task bar, and is modal when it keeps its
+// owner disabled. An owned frame with its own minimize button is a window of its own: a window
+// manager would minimize its owner with it.
 void Host::SetHints(HostWindow& w, HWND top, const SWP& swp) {
     const xcb_window_t window = w.window;
     std::string instance = program_invocation_short_name;
@@ -165,7 +166,7 @@ void Host::SetHints(HostWindow& w, HWND top, const SWP& swp) {
     const HWND owner = WinQueryWindow(top, QW_OWNER);
     const HostWindow* ownerHost =
         owner != 0 && owner != WinQueryDesktopWindow(0, 0) ? Find(wm::TopLevelOf(owner)) : nullptr;
-    if (ownerHost == nullptr || ownerHost == &w) {
+    if (ownerHost == nullptr || ownerHost == &w || display::HasOwnMinMax(top)) {
         x_.SetAtoms(window, x_.atom(x11::kNetWmWindowType), {x_.atom(x11::kNetWmWindowTypeNormal)});
         return;
     }

@@ -146,7 +146,10 @@ class X11DisplayTest : public ::testing::Test {
     // The demo's X window, as the X tools name it; empty while it is not shown. Asked of the
     // server directly: a check while the queue runs must be quick, or the queue never idles and
     // the display never catches up.
-    std::string HostWindow() {
+    std::string HostWindow() { return HostWindowNamed(demo::kDemoTitle); }
+
+    // The shown X window of that title, or "".
+    std::string HostWindowNamed(const std::string& wanted) {
         xcb_connection_t* c = Observer().c();
         auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, Observer().root()), nullptr);
         std::string found;
@@ -161,7 +164,7 @@ class X11DisplayTest : public ::testing::Test {
                 attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                 std::string(static_cast<const char*>(xcb_get_property_value(title)),
                             static_cast<std::size_t>(xcb_get_property_value_length(title))) ==
-                    demo::kDemoTitle) {
+                    wanted) {
                 found = std::to_string(child);
             }
             std::free(attributes);
@@ -428,6 +431,71 @@ TEST_F(X11DisplayTest, TheFirstKeysKeepTheirModifiers) {
     ASSERT_TRUE(Tool({"xdotool", "key", "--delay", "0", "shift+a", "b", "shift+c"}).Succeeded());
     EXPECT_TRUE(RunUntil([&] { return NameField().size() >= 3; })) << NameField();
     EXPECT_EQ(NameField(), "AbC");
+}
+
+// With no window manager, a click into the program's window gives it the keyboard back from
+// another program that took it (a second calculator, say).
+TEST_F(X11DisplayTest, AClickTakesTheKeyboardBackWithoutAWindowManager) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    WinSetWindowText(WinWindowFromID(dialog_, demo::kName), "");
+    xcb_connection_t* c = Observer().c();
+    const xcb_window_t other = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, other, Observer().root(), 600, 500, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, other);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, other, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // done by now
+    ASSERT_TRUE(RunWhile({"xdotool", "type", "a"}).Succeeded());
+    RunUntil([] { return false; }, milliseconds(200));
+    EXPECT_EQ(NameField(), "") << "the keys went to the program without the keyboard";
+    // Into the name field, which has the dialog's focus.
+    SWP field{};
+    WinQueryWindowPos(WinWindowFromID(dialog_, demo::kName), &field);
+    SWP frame{};
+    WinQueryWindowPos(dialog_, &frame);
+    const std::string x = std::to_string(field.x + 5);
+    const std::string y = std::to_string(frame.cy - field.y - field.cy / 2);
+    ASSERT_TRUE(RunWhile({"xdotool", "mousemove", "--window", HostWindow(), x, y, "click", "1"})
+                    .Succeeded());
+    ASSERT_TRUE(RunWhile({"xdotool", "type", "b"}).Succeeded());
+    EXPECT_TRUE(RunUntil([&] { return NameField() == "b"; })) << NameField();
+}
+
+// An owned frame with its own minimize button is a window of its own on the desktop, which a
+// window manager minimizes alone; an owned dialog belongs to its owner's window and stays out of
+// the task bar.
+TEST_F(X11DisplayTest, OnlyDialogsBelongToTheirOwnersWindow) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    struct {
+        const char* title;
+        ULONG flags;
+        bool transient;
+    } const cases[] = {{"Own window", FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX, false},
+                       {"Dialog window", FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, true}};
+    const xcb_atom_t transientFor = XCB_ATOM_WM_TRANSIENT_FOR;
+    xcb_connection_t* c = Observer().c();
+    for (const auto& test : cases) {
+        const FRAMECDATA data{sizeof(FRAMECDATA), test.flags, 0, 0};
+        const HWND frame =
+            WinCreateWindow(HWND_DESKTOP, WC_FRAME, test.title, 0, 10, 10, 200, 100, dialog_,
+                            HWND_TOP, 0, const_cast<FRAMECDATA*>(&data), nullptr);
+        ASSERT_NE(frame, 0u);
+        WinShowWindow(frame, TRUE);
+        std::string shown;
+        ASSERT_TRUE(RunUntil([&] { return !(shown = HostWindowNamed(test.title)).empty(); }))
+            << test.title << " did not appear";
+        auto* reply = xcb_get_property_reply(
+            c,
+            xcb_get_property(c, 0, static_cast<xcb_window_t>(std::stoul(shown)), transientFor,
+                             XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        const bool transient = reply != nullptr && xcb_get_property_value_length(reply) == 4 &&
+                               *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) ==
+                                   static_cast<xcb_window_t>(std::stoul(HostWindow()));
+        std::free(reply);
+        EXPECT_EQ(transient, test.transient) << test.title;
+        WinDestroyWindow(frame);
+    }
 }
 
 // Dead keys compose in an entry field: dead diaeresis then a gives the code page's a umlaut, and a
