@@ -255,14 +255,29 @@ TextFacts MleText(HWND hwnd) {
     return facts;
 }
 
-// The item menu mode has selected in menu (its bar keeps the mode, for the bar and for its newest
-// popup), or MIT_NONE as an identifier.
-USHORT SelectedInMenuMode(HWND menu) {
+// The bar that keeps menu mode for a menu: the menu itself, or the bar its popup was opened from.
+HWND BarOf(HWND menu) {
     HWND bar = menu;
     while (QueryAccessibleKind(WinQueryWindow(bar, QW_OWNER)) == AccessibleKind::Menu) {
         bar = WinQueryWindow(bar, QW_OWNER);
     }
+    return bar;
+}
+
+// The item menu mode has selected in menu (for the bar and for its newest popup), or MIT_NONE as
+// an identifier.
+USHORT SelectedInMenuMode(HWND menu) {
+    const HWND bar = BarOf(menu);
     return SHORT1FROMMR(WinSendMsg(bar, MM_QUERYSELITEMID, MPFROMSHORT(bar != menu), nullptr));
+}
+
+// The item of the menu that menu mode's keys go to: the selected item of the newest popup, or of
+// the bar while no popup is open; MIT_NONE for a menu without it.
+USHORT FocusedInMenuMode(HWND menu) {
+    const HWND bar = BarOf(menu);
+    const USHORT focused =
+        SHORT1FROMMR(WinSendMsg(bar, MM_QUERYSELITEMID, MPFROMSHORT(TRUE), nullptr));
+    return bar != menu || SelectedInMenuMode(bar) == focused ? focused : MIT_NONE;
 }
 
 std::optional<Description> DescribeItem(Node node) {
@@ -283,6 +298,9 @@ std::optional<Description> DescribeItem(Node node) {
     d.keyBinding = MnemonicKey(text);
     if ((item.afAttribute & MIA_DISABLED) == 0) {
         d.states |= kEnabled;
+        if (d.role == Role::MenuItem) {
+            d.states |= kFocusable;  // menu mode takes the keyboard from item to item
+        }
     }
     if (WinIsWindowVisible(node.hwnd)) {
         d.states |= kVisible;
@@ -295,6 +313,9 @@ std::optional<Description> DescribeItem(Node node) {
     }
     if ((item.afAttribute & MIA_HILITED) != 0 || SelectedInMenuMode(node.hwnd) == item.id) {
         d.states |= kSelected;
+    }
+    if (FocusedInMenuMode(node.hwnd) == item.id) {
+        d.states |= kFocused;  // where the keys of menu mode go
     }
     RECTL rect{};
     if (WinSendMsg(node.hwnd, MM_QUERYITEMRECT, MPFROMSHORT(static_cast<USHORT>(node.item)),

@@ -161,8 +161,33 @@ TEST_F(AccessibleTreeTest, HookHearsTypingFocusAndChecks) {
     }
 }
 
+// An entry field that selects its text as the focus comes to it is heard taking the focus first,
+// then its caret and selection: a screen reader names the field before what is selected in it.
+TEST_F(AccessibleTreeTest, TheFocusIsToldBeforeWhatTheFieldDoesOnTakingIt) {
+    HWND name = 0;
+    RunDemo([&](HWND dialog) {
+        name = WinWindowFromID(dialog, demo::kName);
+        display_.Key(VK_TAB);
+        display_.Do([name] {
+            WinSetWindowText(name, "abc");
+            WinSendMsg(name, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
+            SetAccessHook(Record);
+        });
+        display_.Key(VK_BACKTAB, KC_SHIFT);
+        display_.Do([] { SetAccessHook(nullptr); });
+    });
+    std::vector<AccessEvent> heard;
+    for (const AccessNotice& notice : Heard()) {
+        if (notice.hwnd == name) {
+            heard.push_back(notice.event);
+        }
+    }
+    EXPECT_EQ(heard,
+              (std::vector<AccessEvent>{AccessEvent::FocusChanged, AccessEvent::CaretMoved}));
+}
+
 // Menu mode from the keyboard: each item the user moves to is told, and described as selected
-// with its name, whether the menu shows words or a picture.
+// and focused with its name, whether the menu shows words or a picture.
 TEST_F(AccessibleTreeTest, MenuModeTellsEachItemItSelects) {
     std::vector<std::string> selected;
     RunDemo([&](HWND) {
@@ -178,10 +203,15 @@ TEST_F(AccessibleTreeTest, MenuModeTellsEachItemItSelects) {
                 const auto item = Describe(Node{notice.hwnd, notice.position});
                 ASSERT_TRUE(item);
                 EXPECT_EQ(item->role, Role::MenuItem);
-                // Only the item selected now says so.
-                if (&notice == &Heard().back()) {
+                EXPECT_NE(item->states & kFocusable, 0u) << item->name;
+                // The item selected now says so; it alone has the keyboard (the system menu's
+                // item in the bar stays selected while its popup is open): a screen reader
+                // follows the focus from item to item.
+                const bool now = &notice == &Heard().back();
+                if (now) {
                     EXPECT_NE(item->states & kSelected, 0u) << item->name;
                 }
+                EXPECT_EQ((item->states & kFocused) != 0, now) << item->name;
                 selected.push_back(item->name);
             }
         });

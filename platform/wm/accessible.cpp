@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/wm/state.h"
 
@@ -19,7 +20,30 @@ std::mutex gWorkLock;
 std::map<ULONG, std::function<void()>> gWork;
 ULONG gNextWork = 1;
 
+// The notices AccessNoticeHold keeps back on this thread, and how many holds there are.
+thread_local int tHolds = 0;
+thread_local std::vector<AccessNotice> tHeld;
+
+bool IsFieldNotice(AccessEvent event) {
+    return event == AccessEvent::TextInserted || event == AccessEvent::TextRemoved ||
+           event == AccessEvent::CaretMoved || event == AccessEvent::TextChanged;
+}
+
 }  // namespace
+
+AccessNoticeHold::AccessNoticeHold() {
+    ++tHolds;
+}
+
+AccessNoticeHold::~AccessNoticeHold() {
+    if (--tHolds > 0) {
+        return;
+    }
+    std::vector<AccessNotice> held = std::exchange(tHeld, {});
+    for (const AccessNotice& notice : held) {
+        NotifyAccess(notice);
+    }
+}
 
 AccessibleKind QueryAccessibleKind(HWND hwnd) {
     if (hwnd == 0) {
@@ -40,6 +64,10 @@ bool AccessHookInstalled() {
 
 void NotifyAccess(const AccessNotice& notice) {
     if (AccessHook hook = gHook.load()) {
+        if (tHolds > 0 && IsFieldNotice(notice.event)) {
+            tHeld.push_back(notice);
+            return;
+        }
         hook(notice);
     }
 }

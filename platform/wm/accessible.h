@@ -92,6 +92,18 @@ inline void NotifyAccess(AccessEvent event, HWND hwnd, LONG position = 0) {
     }
 }
 
+// While one lives on a thread, what entry fields tell of their text and caret waits,
+// and is told when the last of them goes: a focus change holds them until its own notice is out,
+// so that a listener hears which field took the focus before what the field did on taking it
+// (selecting its text).
+class AccessNoticeHold {
+  public:
+    AccessNoticeHold();
+    ~AccessNoticeHold();
+    AccessNoticeHold(const AccessNoticeHold&) = delete;
+    AccessNoticeHold& operator=(const AccessNoticeHold&) = delete;
+};
+
 // Runs work on hwnd's thread when that thread's queue reaches it, as a posted message would be:
 // from WinDispatchMsg, outside whatever the caller is doing now. The work is dropped unrun when
 // hwnd is gone by then. False when hwnd is not a window or its queue is full.

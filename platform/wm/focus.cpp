@@ -19,6 +19,7 @@
 using namespace pevrold::platform::wm;
 using pevrold::platform::AccessEvent;
 using pevrold::platform::AccessHookInstalled;
+using pevrold::platform::AccessNoticeHold;
 using pevrold::platform::NotifyAccess;
 
 namespace {
@@ -92,6 +93,7 @@ BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus) {
         change.newTop = state.TopLevel(change.newFocus);
     }
     const bool topChanges = change.oldTop != change.newTop;
+    const AccessNoticeHold hold;  // what the windows do on the way is told after the focus
     if (change.oldFocus != 0) {
         WinSendMsg(change.oldFocus, WM_FOCUSCHANGE, MPFROMHWND(change.newFocus),
                    MPFROM2SHORT(FALSE, 0));
