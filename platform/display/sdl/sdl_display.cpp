@@ -22,7 +22,6 @@
 #include "platform/display/common/top_level.h"
 #include "platform/display/sdl/alsa_quiet.h"
 #include "platform/display/sdl/sdl_keys.h"
-#include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
 #include "platform/gpi/surfaces.h"
@@ -261,13 +260,13 @@ void SdlDisplay::Host::WakeInputWait() {
 }
 
 bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
-    SDL_SetClipboardText(gpi::Cp850ToUtf8(text).c_str());
+    SDL_SetClipboardText(text.c_str());
     return true;
 }
 
 std::optional<std::string> SdlDisplay::Host::ClipboardText() {
     char* utf8 = SDL_GetClipboardText();
-    std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
+    std::string text = utf8 != nullptr ? utf8 : "";
     SDL_free(utf8);
     return text;
 }
