@@ -74,6 +74,14 @@ class Calculator : public ::testing::Test {
         display_.Type(text);
     }
 
+    // Clicks into a field, selects all of its text and pastes over it (Shift+Insert).
+    void PasteInto(ULONG id) {
+        ClickOn(id);
+        display_.Key(VK_HOME);
+        display_.Key(VK_END, KC_SHIFT);
+        display_.Key(VK_INSERT, KC_SHIFT);
+    }
+
     void Check(std::function<void()> check) { display_.Do(std::move(check)); }
 
     void Close() { display_.Key(VK_F4, KC_ALT); }
@@ -213,10 +221,7 @@ TEST_F(Calculator, RejectedDegreesOfFreedomRestoreTheLastOne) {
     Check([] { EXPECT_EQ(TheCalculatorState().sDofNumerator, 7); });
     for (const char* text : {"07", "+7", "7.0", "1e1", "0", "-5", "abc", "7 7"}) {
         display_.Do([text] { SetClipboardText(text); });
-        ClickOn(kIdNumerator);
-        display_.Key(VK_HOME);
-        display_.Key(VK_END, KC_SHIFT);
-        display_.Key(VK_INSERT, KC_SHIFT);  // paste
+        PasteInto(kIdNumerator);
         Check([text] {
             EXPECT_EQ(Text(kIdNumerator), "7") << text;
             EXPECT_EQ(TheCalculatorState().sDofNumerator, 7) << text;
@@ -227,13 +232,47 @@ TEST_F(Calculator, RejectedDegreesOfFreedomRestoreTheLastOne) {
     display_.Key(VK_BACKSPACE);
     Check([] { EXPECT_EQ(Text(kIdNumerator), "7"); });
     display_.Do([] { SetClipboardText(" 12 "); });  // blanks around do not count
-    ClickOn(kIdNumerator);
-    display_.Key(VK_HOME);
-    display_.Key(VK_END, KC_SHIFT);
-    display_.Key(VK_INSERT, KC_SHIFT);
+    PasteInto(kIdNumerator);
     Check([] { EXPECT_EQ(TheCalculatorState().sDofNumerator, 12); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
+}
+
+// Another program's text (UTF-8) pasted over the value "3.0": a typographic minus sign keeps its
+// sign, a spreadsheet row gives its first cell, a no-break space is a blank. A character the
+// field cannot hold refuses the paste whole, and the value stays as it was.
+TEST_F(Calculator, APastedValueKeepsItsMeaningOrIsRefused) {
+    const struct {
+        ULONG kind;
+        const char* clipboard;
+        const char* value;  // code page 850
+        const char* result;
+    } cases[] = {
+        {kIdChiSquare, "\u22122.5", "-2.5", " *ERROR* "},
+        {kIdChiSquare, "\u20132.5", "-2.5", " *ERROR* "},
+        {kIdChiSquare, "\uFF0D2.5", "-2.5", " *ERROR* "},
+        {kIdChiSquare, "2.5", "2.5", "0.11384630"},
+        {kIdNormal, "\u22121.96", "-1.96", "0.02499790"},
+        {kIdNormal, "1.96\t0.05\n", "1.96", "0.02499790"},
+        {kIdNormal, "1.96\u00A0", "1.96 ", "0.02499790"},
+        {kIdNormal, "\u00E9", "\x82", "0.50000000"},
+        {kIdNormal, "\U0001F6001.96", "3.0", "0.00134990"},
+        {kIdNormal, "\t1.96", "3.0", "0.00134990"},
+        {kIdNormal, "", "3.0", "0.00134990"},
+    };
+    for (const auto& c : cases) {
+        ClickOn(c.kind);
+        TypeInto(kIdValue, "3.0");
+        display_.Do([this, &c] { display_.SetHostClipboard(c.clipboard); });
+        PasteInto(kIdValue);
+        Check([&c] {
+            EXPECT_EQ(Text(kIdValue), c.value) << c.clipboard;
+            EXPECT_EQ(Text(kIdResult), c.result) << c.clipboard;
+        });
+    }
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_TRUE(display_.MessageBoxes().empty());
 }
 
 TEST_F(Calculator, TwoTailedStaysMarkedButCountsOnlyForNormalAndT) {

@@ -4,9 +4,10 @@
 //
 // The input chooses the distribution and degrees of freedom, the fields' limits, texts and
 // read-only styles, then a script for the headless display: characters typed and keys pressed
-// with any modifiers (so Ctrl+V, Shift+Insert, Ctrl+X and Shift+Delete too), clipboard texts,
-// focus changes, clicks and drags, WM_CHAR posted straight to a field, the cut, copy, clear and
-// paste messages, selections, limits and read-only changes. All of it goes through the queue.
+// with any modifiers (so Ctrl+V, Shift+Insert, Ctrl+X and Shift+Delete too), clipboard texts as
+// another program leaves them (any bytes, taken as UTF-8), focus changes, clicks and drags,
+// WM_CHAR posted straight to a field, the cut, copy, clear and paste messages, selections,
+// limits and read-only changes. All of it goes through the queue.
 // Checked: a field's text never exceeds its limit, a read-only field changes only by the program,
 // and the result text is always eight decimals of a probability or " *ERROR* ".
 #include <fuzzer/FuzzedDataProvider.h>
@@ -137,7 +138,8 @@ void AddEvent(FuzzedDataProvider& input) {
             display->Key(input.PickValueInArray(kKeys), input.PickValueInArray(kModifiers));
             break;
         case 2:
-            display->Do([text = input.ConsumeRandomLengthString(300)] { SetClipboardText(text); });
+            display->Do(
+                [text = input.ConsumeRandomLengthString(300)] { display->SetHostClipboard(text); });
             break;
         case 3:
             display->Do([field] { WinSetFocus(HWND_DESKTOP, field); });

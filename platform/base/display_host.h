@@ -28,8 +28,10 @@ class DisplayHost {
     // host, never call back into the window system. By default nothing: the wait ends by itself.
     virtual void WakeInputWait() {}
 
-    // The host's text clipboard, in code page 850. False, or no text: the host has none, and the
-    // window system keeps the clipboard in memory.
+    // The host's text clipboard, in UTF-8 as the host holds it: the window system converts it to
+    // and from its code page in one place (controls/clipboard.h), by the same rules for every
+    // display. False, or no text: the host has none, and the window system keeps the clipboard in
+    // memory.
     virtual bool SetClipboardText(const std::string& text) {
         (void)text;
         return false;

@@ -5,6 +5,7 @@
 // EN_CHANGE, synchronously.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/base/rect.h"
@@ -113,16 +114,14 @@ void Paste(HWND hwnd, EntryState& s) {
     if (IsReadOnly(hwnd)) {
         return;
     }
-    std::string text = ClipboardText();
-    // One line: the text up to its first line end.
-    text = text.substr(0, text.find_first_of("\r\n"));
-    // A clipboard with nothing to insert (empty, or nothing the code page can show) must not
+    // A clipboard with nothing to insert, or with a character the field cannot hold, must not
     // delete the selection: the paste is refused like a key that cannot be typed.
-    if (text.empty()) {
+    const std::optional<std::string> text = ClipboardPaste(PasteShape::OneLine);
+    if (!text || text->empty()) {
         DosBeep(1000, 50);
         return;
     }
-    ReplaceSelection(hwnd, s, text);
+    ReplaceSelection(hwnd, s, *text);
 }
 
 // A character typed: replaces the selection, or in overtype mode the character at the caret.

@@ -175,14 +175,15 @@ TEST_F(EntryFields, Clipboard) {
     EXPECT_EQ(Text(field), "12");
 }
 
-// A paste with nothing to insert is refused like a key that cannot be typed: the selection stays,
-// nothing changes, the field beeps. A paste longer than the room is cut to it.
+// A paste with nothing to insert, or with a character the field cannot hold, is refused like a
+// key that cannot be typed: the selection stays, nothing changes, the field beeps. A paste
+// longer than the room is cut to it.
 TEST_F(EntryFields, APasteWithNothingToInsertChangesNothing) {
     const HWND field = Field(10, 0, "123");
     pevrold::platform::testing::BeepRecorder beeps;
     struct Case {
         const char* what;
-        std::string clipboard;
+        std::string clipboard;  // UTF-8, as another program copied it
         bool byKey;
     };
     const Case cases[] = {
@@ -190,12 +191,15 @@ TEST_F(EntryFields, APasteWithNothingToInsertChangesNothing) {
         {"empty clipboard, Ctrl+V", "", true},
         {"an empty first line", "\r\n456", false},
         {"an empty first line, Shift+Insert", "\n456", true},
+        {"an empty first cell", "\t456", false},
+        {"an emoji", "\U0001F600456", false},
+        {"the euro sign, Shift+Insert", "4\u20AC", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::size_t beepsBefore = beeps.Beeps().size();
         const std::size_t changesBefore = Changes();
-        SetClipboardText(c.clipboard);
+        display_.SetHostClipboard(c.clipboard);
         WinSendMsg(field, EM_SETSEL, MPFROM2SHORT(0, 3), nullptr);
         if (c.byKey) {
             WinSetFocus(HWND_DESKTOP, field);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/wm/input.h"
@@ -67,6 +68,25 @@ Image HeadlessDisplay::Capture(HWND hwnd) const {
 
 bool HeadlessDisplay::SavePng(const std::string& path, HWND hwnd) const {
     return WritePng(path, Capture(hwnd));
+}
+
+void HeadlessDisplay::SetHostClipboard(std::string utf8) {
+    std::lock_guard<std::mutex> lock(clipboardLock_);
+    clipboard_ = std::move(utf8);
+}
+
+std::string HeadlessDisplay::HostClipboard() const {
+    std::lock_guard<std::mutex> lock(clipboardLock_);
+    return clipboard_;
+}
+
+bool HeadlessDisplay::SetClipboardText(const std::string& text) {
+    SetHostClipboard(text);
+    return true;
+}
+
+std::optional<std::string> HeadlessDisplay::ClipboardText() {
+    return HostClipboard();
 }
 
 void HeadlessDisplay::Key(USHORT vk, USHORT modifiers) {

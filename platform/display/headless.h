@@ -9,11 +9,15 @@
 // loops that refuse one); a program that goes on waiting after that is a failing test, and the
 // process is aborted with a message rather than left hanging. More script given later starts the
 // count again.
+//
+// It has a clipboard of its own that stands for the host's: it holds UTF-8, as a desktop's does,
+// and a test puts on it what another program copied.
 #pragma once
 
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +53,10 @@ class HeadlessDisplay : public DisplayHost {
     // program's timers are honoured (a button held down repeats meanwhile).
     void Pause(std::chrono::milliseconds duration);
 
+    // The host's clipboard, in UTF-8: what another program copied, or what this one did.
+    void SetHostClipboard(std::string utf8);
+    std::string HostClipboard() const;
+
     bool ScriptEnded() const { return script_.empty(); }
     // Every message box shown while the display was installed, with its answer.
     const std::vector<MessageBoxRecord>& MessageBoxes() const { return boxes_; }
@@ -70,6 +78,8 @@ class HeadlessDisplay : public DisplayHost {
 
     bool WaitForInput(long timeoutMs) override;
     bool Pausing(const Step& step, long timeoutMs);
+    bool SetClipboardText(const std::string& text) override;
+    std::optional<std::string> ClipboardText() override;
 
     LONG cx_;
     LONG cy_;
@@ -78,6 +88,8 @@ class HeadlessDisplay : public DisplayHost {
     int quitsPosted_ = 0;
     int idleQuits_ = 0;  // posted since the script last gave input
     std::vector<MessageBoxRecord> boxes_;
+    mutable std::mutex clipboardLock_;  // a program may copy from any of its threads
+    std::string clipboard_;
     DisplayHost* previous_ = nullptr;  // put back when this display goes
 };
 

@@ -13,6 +13,23 @@ std::string AbsoluteSetting(const char* name) {
     return value != nullptr && value[0] == '/' ? std::string(value) : std::string();
 }
 
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void DropTrailingSlashes(std::string& path) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+}
+
+// Whether a path is the home or lies in it; both without trailing slashes.
+bool InHome(const std::string& path, const std::string& home) {
+    return path.compare(0, home.size(), home) == 0 &&
+           (path.size() == home.size() || path[home.size()] == '/' || home == "/");
+}
+
 }  // namespace
 
 bool MakePrivateDirectories(const std::string& path) {
@@ -29,8 +46,7 @@ bool MakePrivateDirectories(const std::string& path) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
         return false;
     }
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return IsDirectory(path);
 }
 
 std::string ProgramCacheDirectory(const std::string& program) {
@@ -38,16 +54,20 @@ std::string ProgramCacheDirectory(const std::string& program) {
         program == "..") {
         return "";
     }
+    std::string home = AbsoluteSetting("HOME");
+    DropTrailingSlashes(home);
     std::string base = AbsoluteSetting("XDG_CACHE_HOME");
     if (base.empty()) {
-        const std::string home = AbsoluteSetting("HOME");
         if (home.empty()) {
             return "";
         }
         base = home + (home.back() == '/' ? "" : "/") + ".cache";
     }
-    while (base.size() > 1 && base.back() == '/') {
-        base.pop_back();
+    DropTrailingSlashes(base);
+    // A home that is not there (/nonexistent, the home of nobody and of system accounts) is never
+    // made, nor anything in it: such a user keeps no cache.
+    if (!home.empty() && InHome(base, home) && !IsDirectory(home)) {
+        return "";
     }
     std::string directory = base + "/" + program;
     return MakePrivateDirectories(directory) ? directory : "";

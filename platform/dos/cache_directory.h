@@ -8,8 +8,9 @@ namespace pevrold::platform {
 
 // The program's own folder in the user's cache directory ($XDG_CACHE_HOME/<program>, else
 // $HOME/.cache/<program>), made (readable by the user alone) when it is missing; "" when there
-// is no such place or it cannot be made. Relative settings are not followed: the base
-// directory must be an absolute path, as the desktop's conventions ask.
+// is no such place or it cannot be made. The home itself is never made: without it there is no
+// cache. Relative settings are not followed: the base directory must be an absolute path, as
+// the desktop's conventions ask.
 std::string ProgramCacheDirectory(const std::string& program);
 
 // Makes an absolute directory and the ones above it that are missing, readable by the user

@@ -57,6 +57,7 @@ TEST_F(ProgramCacheDirectoryTest, FollowsTheDesktopsSettingsAndMakesWhatIsMissin
     std::FILE* file = std::fopen((Root() + "/a-file").c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
+    std::filesystem::create_directory(Root() + "/home");
     const std::string none = "\x01";  // the setting is removed
     const struct {
         std::string xdgCacheHome;
@@ -73,6 +74,15 @@ TEST_F(ProgramCacheDirectoryTest, FollowsTheDesktopsSettingsAndMakesWhatIsMissin
         {"", "/home", "pevrold", "/home/.cache/pevrold"},
         {none, none, "pevrold", ""},
         {none, "relative-home", "pevrold", ""},
+        // A home that is not there is never made, nor anything in it: no cache. A cache
+        // directory elsewhere is made as the desktop's conventions ask.
+        {none, "/missing", "pevrold", ""},
+        {none, "/missing/", "pevrold", ""},
+        {none, "/a-file", "pevrold", ""},
+        {"/missing/.cache", "/missing", "pevrold", ""},
+        {"/missing", "/missing", "pevrold", ""},
+        {"/xdg", "/missing", "pevrold", "/xdg/pevrold"},
+        {"/missing-too/.cache", "/missing", "pevrold", "/missing-too/.cache/pevrold"},
         // A file stands where a directory must be made.
         {"/a-file", "/home", "pevrold", ""},
         // The name is one folder, never a way out of the cache directory.
@@ -104,6 +114,7 @@ TEST_F(ProgramCacheDirectoryTest, FollowsTheDesktopsSettingsAndMakesWhatIsMissin
         EXPECT_EQ(ProgramCacheDirectory(c.program), made);
     }
     EXPECT_FALSE(std::filesystem::exists(Root() + "/escape"));
+    EXPECT_FALSE(std::filesystem::exists(Root() + "/missing"));
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ void AppendUtf8(std::string& out, char32_t u) {
     }
 }
 
-// Decodes the character at text[pos] and advances pos past it; returns false for a malformed
-// sequence (overlong forms, surrogates and values beyond U+10FFFF included), skipping one byte.
+}  // namespace
+
 bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& u) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     std::size_t length = 0;
@@ -91,8 +91,6 @@ bool NextUtf8(std::string_view text, std::size_t& pos, char32_t& u) {
     pos += length;
     return true;
 }
-
-}  // namespace
 
 char32_t Cp850ToUnicode(unsigned char c) {
     return c < 0x80 ? c : kUpperHalf[c - 0x80];

@@ -988,11 +988,33 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
     const struct {
         const char* name;
         const char* display;  // "": not set
-        std::vector<const char*> said;
+        const char* wayland;
+        std::string runtimeDir;
+        std::vector<std::string> said;
     } cases[] = {
-        {"no display set", "", {"neither DISPLAY nor WAYLAND_DISPLAY is set"}},
-        {"a display no server answers", ":65000", {"\":65000\"", "no X server runs there"}},
-        {"no display name", "screen-one", {"\"screen-one\"", "not an X display name"}},
+        {"no display set", "", "", runtime.path(), {"neither DISPLAY nor WAYLAND_DISPLAY is set"}},
+        {"a display no server answers",
+         ":65000",
+         "",
+         runtime.path(),
+         {"\":65000\"", "no X server runs there"}},
+        {"no display name",
+         "screen-one",
+         "",
+         runtime.path(),
+         {"\"screen-one\"", "not an X display name"}},
+        // The Wayland socket is named where it was looked for.
+        {"a Wayland socket that is not there",
+         "",
+         "wayland-missing",
+         runtime.path(),
+         {"\"wayland-missing\" (WAYLAND_DISPLAY)", "no compositor runs there",
+          "there is no " + runtime.path() + "/wayland-missing"}},
+        {"a Wayland socket without XDG_RUNTIME_DIR",
+         "",
+         "wayland-missing",
+         "",
+         {"\"wayland-missing\" (WAYLAND_DISPLAY)", "XDG_RUNTIME_DIR"}},
     };
     // A display chosen that does not exist, or cannot be had, is said as well.
     const struct {
@@ -1007,9 +1029,10 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Environment env = {{"DISPLAY", c.display},
-                                 {"WAYLAND_DISPLAY", ""},
+                                 {"WAYLAND_DISPLAY", c.wayland},
+                                 {"WAYLAND_SOCKET", ""},
                                  {"PEVROLD_DISPLAY", ""},
-                                 {"XDG_RUNTIME_DIR", runtime.path()},
+                                 {"XDG_RUNTIME_DIR", c.runtimeDir},
                                  HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS)};
         // The shell hands the program's standard error to the captured output, its standard
         // output to nothing.
@@ -1019,7 +1042,7 @@ TEST(CalculatorWithoutDisplay, SaysWhyOnOneLineAndFails) {
         EXPECT_NE(*run.status, 0);
         EXPECT_GT(run.output.size(), 1u);
         EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
-        for (const char* part : c.said) {
+        for (const std::string& part : c.said) {
             EXPECT_NE(run.output.find(part), std::string::npos) << run.output;
         }
     }

@@ -1,15 +1,14 @@
 #include "platform/display/common/x_display_name.h"
 
 #include <netdb.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <optional>
+
+#include "platform/display/common/socket_probe.h"
 
 namespace pevrold::platform::display {
 namespace {
@@ -59,39 +58,13 @@ std::optional<DisplayName> Parse(const std::string& name) {
     return parsed;
 }
 
-// 0 when a stream socket at the address connects, else the error.
-int Connect(const sockaddr* address, socklen_t length, int family) {
-    const int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return errno;
-    }
-    const int result = connect(fd, address, length) == 0 ? 0 : errno;
-    close(fd);
-    return result;
-}
-
-// Connects to a local socket, in the abstract namespace when abstract is set (where Linux X
-// servers listen first).
-int ConnectLocal(const std::string& path, bool abstract) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t offset = abstract ? 1 : 0;
-    if (path.size() + offset >= sizeof address.sun_path) {
-        return ENAMETOOLONG;
-    }
-    std::memcpy(address.sun_path + offset, path.data(), path.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                               path.size() + (abstract ? 0 : 1));
-    return Connect(reinterpret_cast<const sockaddr*>(&address), length, AF_UNIX);
-}
-
 const char* kRefused =
     "an X server answers there but refused this program (is this user allowed to use it? see "
     "XAUTHORITY and xhost)";
 
 std::string WhyLocal(unsigned long number) {
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (ConnectLocal(path, true) == 0 || ConnectLocal(path, false) == 0) {
+    if (ProbeLocal(path, true) == 0 || ProbeLocal(path, false) == 0) {
         return kRefused;
     }
     struct stat status {};
@@ -115,7 +88,7 @@ std::string WhyRemote(const std::string& host, unsigned long number) {
     }
     int error = ECONNREFUSED;
     for (const addrinfo* a = found; a != nullptr && error != 0; a = a->ai_next) {
-        error = Connect(a->ai_addr, a->ai_addrlen, a->ai_family);
+        error = ProbeConnect(a->ai_addr, a->ai_addrlen, a->ai_family);
     }
     freeaddrinfo(found);
     if (error == 0) {

@@ -20,9 +20,9 @@
 #include "platform/display/common/display_scale.h"
 #include "platform/display/common/pointer_image.h"
 #include "platform/display/common/top_level.h"
+#include "platform/display/common/wayland_display_name.h"
 #include "platform/display/sdl/alsa_quiet.h"
 #include "platform/display/sdl/sdl_keys.h"
-#include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/objects.h"
 #include "platform/gpi/surfaces.h"
@@ -112,6 +112,18 @@ SDL_Surface* SurfaceOver(display::PointerImage& image) {
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text.empty() ? "unknown error" : text;
+}
+
+// What stands in the way of the compositor WAYLAND_DISPLAY names, found before SDL asks
+// libwayland, which says only that it failed (and without XDG_RUNTIME_DIR prints a line of its
+// own). A socket handed down in WAYLAND_SOCKET goes before the name: then nothing is looked at.
+std::string WhyNoCompositor(const char* wayland) {
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed != nullptr && *handed != '\0') {
+        return "";
+    }
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    return display::WhyWaylandDisplayFails(wayland, runtimeDir != nullptr ? runtimeDir : "");
 }
 
 // Host cursors for the system pointers; the others are drawn from their bitmaps.
@@ -261,13 +273,13 @@ void SdlDisplay::Host::WakeInputWait() {
 }
 
 bool SdlDisplay::Host::SetClipboardText(const std::string& text) {
-    SDL_SetClipboardText(gpi::Cp850ToUtf8(text).c_str());
+    SDL_SetClipboardText(text.c_str());
     return true;
 }
 
 std::optional<std::string> SdlDisplay::Host::ClipboardText() {
     char* utf8 = SDL_GetClipboardText();
-    std::string text = gpi::Utf8ToCp850(utf8 != nullptr ? utf8 : "", nullptr);
+    std::string text = utf8 != nullptr ? utf8 : "";
     SDL_free(utf8);
     return text;
 }
@@ -876,10 +888,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
     if (wayland == nullptr || *wayland == '\0') {
         return fail("WAYLAND_DISPLAY is not set");
     }
+    const std::string cannot =
+        std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY) cannot be opened: ";
+    if (const std::string why = WhyNoCompositor(wayland); !why.empty()) {
+        return fail(cannot + why);
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        return fail(std::string("the Wayland display \"") + wayland +
-                    "\" (WAYLAND_DISPLAY) cannot be opened: " + SDL_GetError());
+        return fail(cannot + SDL_GetError());
     }
     SDL_Rect bounds{};
     if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 ||

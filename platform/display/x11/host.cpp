@@ -23,7 +23,6 @@
 #include "platform/display/common/xkbcommon_library.h"
 #include "platform/display/x11/host.h"
 #include "platform/display/x11/keyboard_library.h"
-#include "platform/gpi/codepage850.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
@@ -273,7 +272,7 @@ void Host::ServeUntil(const std::function<bool()>& done, Clock::time_point deadl
 // What the window system asks of the host
 
 bool Host::SetClipboardText(const std::string& text) {
-    selection_.Own(gpi::Cp850ToUtf8(text), lastTime_);
+    selection_.Own(text, lastTime_);
     xcb_flush(x_.get());
     return true;
 }
@@ -283,8 +282,7 @@ std::optional<std::string> Host::ClipboardText() {
     ServeUntil([this] { return !selection_.Reading(); },
                Clock::now() + 4 * x11::Selection::kPatience);
     selection_.AbandonRead();
-    const std::optional<std::string> text = selection_.TakeResult();
-    return gpi::Utf8ToCp850(text.value_or(""), nullptr);
+    return selection_.TakeResult().value_or("");
 }
 
 // The server's bell through XKB, which honours the desktop's bell settings (a visible bell among

@@ -297,6 +297,29 @@ TEST_F(X11DisplayTest, TheClipboardTakesAndGivesTextsInPieces) {
     EXPECT_EQ(ClipboardText().size(), large.size());
 }
 
+// The X clipboard holds UTF-8, which the display hands on as it is: another program's minus sign
+// and umlaut paste as the field's '-' and u-umlaut, and the program's copy reaches the other
+// program in UTF-8.
+TEST_F(X11DisplayTest, TheClipboardHoldsUtf8) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    const std::string file = ::testing::TempDir() + "/pevrold-x11-utf8.txt";
+    {
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs("\u22122.5 \u00FC", out);
+        std::fclose(out);
+    }
+    ASSERT_TRUE(Tool({"xclip", "-selection", "clipboard", "-i", file}).Succeeded());
+    ASSERT_TRUE(RunUntil([&] { return SelectionOwner("CLIPBOARD") != XCB_WINDOW_NONE; }));
+    EXPECT_EQ(ClipboardText(), "-2.5 \x81");
+    std::remove(file.c_str());
+
+    SetClipboardText("\x82t\x81");
+    const ToolResult copied = RunWhile({"xclip", "-selection", "clipboard", "-o"});
+    ASSERT_TRUE(copied.Succeeded()) << copied.error;
+    EXPECT_EQ(copied.output, "\u00E9t\u00FC");
+}
+
 // An owner that never answers is given up, and while the paste waits for it the program's
 // windows still answer the window manager's pings.
 TEST_F(X11DisplayTest, AnOwnerThatNeverAnswersIsGivenUpWhileTheWindowsAnswer) {
