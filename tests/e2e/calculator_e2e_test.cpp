@@ -30,6 +30,7 @@
 #include "platform/wm/input.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
+#include "tests/support/artifacts.h"
 
 // Last: Xlib's macros (Bool, None, Status, ...) must not reach the window system's headers.
 #include <X11/XKBlib.h>
@@ -39,6 +40,7 @@ namespace {
 
 using namespace pevrold::e2e;
 using namespace pevrold::platform;
+using pevrold::platform::testing::ArtifactPath;
 
 constexpr LONG kScreenWidth = 1024;
 constexpr LONG kScreenHeight = 768;
@@ -364,12 +366,13 @@ class CalculatorOnXTest : public ::testing::Test {
             }
             std::this_thread::sleep_for(milliseconds(50));
         } while (Clock::now() < deadline);
-        WritePng("calculator_e2e_expected.png", expected);
-        WritePng("calculator_e2e_shown.png", shown);
+        WritePng(ArtifactPath("calculator_e2e_expected.png"), expected);
+        WritePng(ArtifactPath("calculator_e2e_shown.png"), shown);
         ADD_FAILURE() << "the window differs from the headless rendering: "
                       << DifferingPels(shown, expected) << " pels differ (" << shown.width << "x"
                       << shown.height << " shown, " << expected.width << "x" << expected.height
-                      << " expected); see calculator_e2e_shown.png and calculator_e2e_expected.png";
+                      << " expected); see " << ArtifactPath("calculator_e2e_shown.png") << " and "
+                      << ArtifactPath("calculator_e2e_expected.png");
     }
 
     std::optional<VirtualDisplay> x_;
@@ -615,8 +618,8 @@ TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
             }
             std::this_thread::sleep_for(milliseconds(100));
         } while (Clock::now() < deadline && !program.WaitFor(milliseconds(0)));
-        WritePng("wayland_e2e_screen.png", screen);
-        WritePng("wayland_e2e_expected.png", expected);
+        WritePng(ArtifactPath("wayland_e2e_screen.png"), screen);
+        WritePng(ArtifactPath("wayland_e2e_expected.png"), expected);
         return std::optional<POINTL>();
     };
     ASSERT_TRUE(shownAt(start.image))

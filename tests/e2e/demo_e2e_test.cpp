@@ -16,12 +16,14 @@
 #include "platform/pm.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
+#include "tests/support/artifacts.h"
 #include "tests/support/message_queue_test.h"
 
 namespace {
 
 using namespace pevrold::e2e;
 using namespace pevrold::platform;
+using pevrold::platform::testing::ArtifactPath;
 
 constexpr LONG kScreenWidth = 1024;
 constexpr LONG kScreenHeight = 768;
@@ -187,13 +189,14 @@ TEST_F(DemoOnXTest, TypedClickedCopiedAndClosedLikeTheHeadlessRendering) {
         std::this_thread::sleep_for(milliseconds(50));
     } while (Clock::now() < deadline);
     if (shown != reference.image) {
-        WritePng("demo_e2e_expected.png", reference.image);
-        WritePng("demo_e2e_shown.png", shown);
+        WritePng(ArtifactPath("demo_e2e_expected.png"), reference.image);
+        WritePng(ArtifactPath("demo_e2e_shown.png"), shown);
         ADD_FAILURE() << "the window differs from the headless rendering: "
                       << DifferingPels(shown, reference.image) << " pels differ (" << shown.width
                       << "x" << shown.height << " shown, " << reference.image.width << "x"
-                      << reference.image.height
-                      << " expected); see demo_e2e_shown.png and demo_e2e_expected.png";
+                      << reference.image.height << " expected); see "
+                      << ArtifactPath("demo_e2e_shown.png") << " and "
+                      << ArtifactPath("demo_e2e_expected.png");
     }
 
     // The read-only field now holds the name; it can be selected and copied to the host.

@@ -1,4 +1,5 @@
 #include "tests/support/golden.h"
+#include "tests/support/artifacts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ void ExpectMatchesGolden(const std::string& directory, const std::string& name,
     if (expected == actual) {
         return;
     }
-    const std::string written = directory + "/" + name + ".actual.png";
+    const std::string written = ArtifactPath(name + ".actual.png");
     WritePng(written, actual);
     long differing = 0;
     if (expected.width == actual.width && expected.height == actual.height) {
