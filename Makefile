@@ -7,7 +7,7 @@ JOBS         ?= $(shell nproc)
 PREFIX       ?= /usr/local
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run install uninstall deb package-check demo test test-sanitize fuzz build bench deps \
+.PHONY: run install uninstall deb package-check demo test test-sanitize flakiness fuzz build bench deps \
     deps-run deps-package format format-check clean
 
 # `make run` installs only what building and running the program needs; the tests, benchmarks,
@@ -62,6 +62,15 @@ test: deps
 	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
+
+# The end-to-end tests REPEATS times while a build keeps every core busy, with each test's
+# failures counted; any failure fails the target. Run it before saying a change to a display, a
+# window or an end-to-end test is done.
+REPEATS ?= 20
+flakiness: deps
+	cmake -S . -B $(TEST_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	scripts/flakiness $(TEST_DIR) $(REPEATS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
 test-sanitize: deps
