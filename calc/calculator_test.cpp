@@ -631,6 +631,33 @@ TEST_F(Keyboard, TheAboutBoxHoldsTheMainWindowAndGivesTheKeyboardBack) {
     EXPECT_TRUE(display_.MessageBoxes().empty());
 }
 
+// The keyboard never comes back to a field that was disabled while it was away: the menu entered
+// with F10 from the denominator, Chi Square clicked meanwhile (no denominator for it), and the
+// menu left; or the About box closed while its help lies in front: the keyboard goes back to the
+// main window the About box held, where a key does something.
+TEST_F(Keyboard, TheKeyboardComesBackOnlyWhereItCanBeUsed) {
+    ClickOn(kIdFisherF);
+    ClickOn(kIdDenominator);
+    display_.Key(VK_F10);
+    ClickOn(kIdChiSquare);
+    display_.Key(VK_ESC);
+    Check([] {
+        const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        EXPECT_NE(FocusId(), kIdDenominator);
+        EXPECT_TRUE(WinIsWindowEnabled(focus) && WinIsWindowVisible(focus)) << FocusId();
+    });
+    ClickOn(kIdAbout);
+    display_.Key(VK_F1);          // the About box's help, in front of both windows
+    display_.Key(VK_F6, KC_ALT);  // back to the About box
+    display_.Key(VK_NEWLINE);     // OK: the main window takes the keyboard, not the help
+    Check([] {
+        EXPECT_EQ(AboutBox().hwnd, 0u);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
+    });
+    Close();  // Alt+F4 in the main window ends the program, the help with it
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 // The "Runtime Error" box holds the main window until it is answered.
 TEST_F(Keyboard, TheRuntimeErrorBoxHoldsTheMainWindow) {
     AskFisher();

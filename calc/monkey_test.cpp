@@ -8,7 +8,14 @@
 //   the calculator reads it (Decimal, AsDouble), both d.o.f. and the check box; it may be empty
 //   only while it has been empty since the start;
 // - the calculator's state is what the window shows;
-// - with the About box closed, the framework records and image uses are those of the first step.
+// - with the About box closed, the framework records and image uses are those of the first step;
+// - while the distribution window is open, its text is what the calculator's question gives and
+//   its exact p agrees with the exact tail of that question;
+// - the keyboard is never in a window that cannot take it (disabled, or in a disabled window), and
+//   when the help window closes it goes to a window that can.
+// Besides the main window the monkey works every window the program has: the help (F1), the
+// distribution window (F2), the About box, the system menus and each of their items (from
+// Alt+Space, F10 or Alt alone), Alt+F6 from window to window, and any window closed in any order.
 // An event that means no change (see IsNeutral) must leave the window's question and result as
 // they were. When the program ends (Alt+F4, Exit, Enter on the default button, the system menu's
 // Close) it is started again and the stream goes on; after each run no window, framework record
@@ -39,6 +46,8 @@
 #include <vector>
 
 #include "calc/calculator_model.h"
+#include "calc/distribution_view.h"
+#include "calc/distribution_window.h"
 #include "calc/main_window.h"
 #include "calc/program.h"
 #include "decimal/decimal.h"
@@ -49,6 +58,7 @@
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/input.h"
+#include "stats/exact_tails.h"
 #include "tests/support/scratch_files.h"
 
 #ifndef PEVROLD_MONKEY_DEFAULT_EVENTS
@@ -73,7 +83,28 @@ enum class Act : std::uint8_t {
     About,       // "About" clicked, then (a later event, or this one) OK
     CtrlLetter,  // Ctrl with a letter
     Drag,        // button 1 pressed on a control, the pointer moved, released at a random point
+    Window,      // F1, F2, Alt+F6, Escape or Alt+F4, in whichever window is active
+    SystemMenu,  // the system menu opened, one of its items chosen or the menu left (kMenuWays)
 };
+
+// How the monkey opens the active window's system menu, and what it does there.
+const char* const kMenuOpeners[] = {"Alt+Space", "F10", "Alt alone"};
+// An item's letter (Restore, Move, Size, Minimize, Maximize, Close, Distribution...), the arrows
+// and Enter, or Escape.
+constexpr char kMenuLetters[] = {'r', 'm', 's', 'n', 'x', 'c', 'd'};
+constexpr std::uint32_t kMenuWays = sizeof kMenuLetters + 2;
+
+struct WindowKey {
+    USHORT vk;
+    USHORT modifiers;
+    const char* name;
+};
+const WindowKey kWindowKeys[] = {{VK_F1, 0, "F1"},
+                                 {VK_F2, 0, "F2"},
+                                 {VK_F6, KC_ALT, "Alt+F6"},
+                                 {VK_ESC, 0, "Escape"},
+                                 {VK_F4, KC_ALT, "Alt+F4"}};
+constexpr std::uint32_t kWindowKeyCount = sizeof kWindowKeys / sizeof kWindowKeys[0];
 
 struct Event {
     Act act;
@@ -259,6 +290,25 @@ std::string Describe(const Event& e) {
             out << "drag from control " << kControls[e.a % kControlCount] << " to point "
                 << e.b % 1024 << "," << (e.b >> 10) % 768;
             break;
+        case Act::Window:
+            out << "window key " << kWindowKeys[e.a % kWindowKeyCount].name;
+            break;
+        case Act::SystemMenu: {
+            out << "system menu by " << kMenuOpeners[e.a % 3] << ", then ";
+            const std::uint32_t way = e.b % kMenuWays;
+            if (way < sizeof kMenuLetters) {
+                out << "'" << kMenuLetters[way] << "'";
+                if (kMenuLetters[way] == 'm' || kMenuLetters[way] == 's') {
+                    out << ", " << (e.b >> 8) % 6 << " arrows and "
+                        << ((e.b >> 16) % 2 ? "Escape" : "Enter");
+                }
+            } else if (way == sizeof kMenuLetters) {
+                out << (e.b >> 8) % 8 << " times Down and Enter";
+            } else {
+                out << "Escape";
+            }
+            break;
+        }
     }
     return out.str();
 }
@@ -285,7 +335,19 @@ std::vector<Event> RandomEvents(std::uint64_t seed, std::size_t count) {
         const std::uint64_t roll = rng() % 100;
         e.a = static_cast<std::uint32_t>(rng());
         e.b = static_cast<std::uint32_t>(rng());
-        if (roll < 38) {
+        if (roll < 3) {
+            e.act = Act::Window;
+            // Alt+F4 ends the program when the main window is active: rarer, so runs last.
+            if (kWindowKeys[e.a % kWindowKeyCount].vk == VK_F4 && rng() % 4 != 0) {
+                continue;
+            }
+        } else if (roll < 6) {
+            e.act = Act::SystemMenu;
+            if (e.b % kMenuWays < sizeof kMenuLetters && kMenuLetters[e.b % kMenuWays] == 'c' &&
+                rng() % 4 != 0) {
+                continue;
+            }
+        } else if (roll < 38) {
             e.act = Act::Key;
             // The keys that end the program are rarer, so that runs last a while.
             const KeyChord& key = kKeys[e.a % kKeyCount];
@@ -456,6 +518,90 @@ std::string CheckWindow(bool& resultSeen) {
     return failure.str();
 }
 
+// Whether a window and every window around it are shown and enabled: a key can reach it.
+bool TakesInput(HWND hwnd) {
+    const HWND desktop = WinQueryDesktopWindow(0, 0);
+    for (; hwnd != 0 && hwnd != desktop; hwnd = WinQueryWindow(hwnd, QW_PARENT)) {
+        if (!WinIsWindowVisible(hwnd) || !WinIsWindowEnabled(hwnd)) {
+            return false;
+        }
+    }
+    return hwnd == desktop;
+}
+
+// The help window while it is open: the shown frame that is none of the calculator's own windows.
+HWND HelpWindow() {
+    HWND help = 0;
+    const HENUM henum = WinBeginEnumWindows(HWND_DESKTOP);
+    while (const HWND top = WinGetNextWindow(henum)) {
+        char className[8] = {};
+        WinQueryClassName(top, sizeof className, className);
+        if (std::strcmp(className, WC_FRAME) == 0 && WinIsWindowVisible(top) &&
+            top != MainWindow().hwnd && top != AboutBox().hwnd && top != DistributionFrame()) {
+            help = top;
+        }
+    }
+    WinEndEnumWindows(henum);
+    return help;
+}
+
+// The distribution window's text as it stands, line ends as '\n'.
+std::string DistributionText() {
+    const HWND frame = DistributionFrame();
+    const HWND text = WinWindowFromID(WinWindowFromID(frame, FID_CLIENT), kIdDistributionText);
+    std::string shown;
+    for (const char ch : WindowText(text)) {
+        if (ch != '\r') {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+// The distribution window agrees with the calculator's question: its text is the question's, and
+// the exact p it writes is the exact tail of that question to the digits written. "" when it does.
+std::string CheckDistributionWindow() {
+    if (DistributionFrame() == 0) {
+        return "";
+    }
+    const CalculatorState& state = TheCalculatorState();
+    const DistributionRules rules = RulesOf(state.sKind);
+    const bool outside = state.dValue < 0.0 && rules.negativeIsError;
+    const bool twoTailed = rules.twoTailable && !outside && Checked(kIdTwoTailed);
+    const DistributionQuestion question{state.sKind, state.dValue, state.sDofNumerator,
+                                        state.sDofDenominator, twoTailed};
+    std::string expected;
+    for (const std::string& line : DescribeDistribution(question).lines) {
+        expected += (expected.empty() ? "" : "\n") + line;
+    }
+    const std::string shown = DistributionText();
+    if (shown != expected) {
+        return "the distribution window shows \"" + Printable(shown.substr(0, 200)) +
+               "\", not its question's \"" + Printable(expected.substr(0, 200)) + "\"; ";
+    }
+    static constexpr pevrold::stats::Distribution kDistributions[] = {
+        pevrold::stats::Distribution::Normal, pevrold::stats::Distribution::StudentT,
+        pevrold::stats::Distribution::ChiSquare, pevrold::stats::Distribution::FisherF};
+    const std::size_t at = shown.find("p = ");
+    if (at == std::string::npos || state.sKind < KindNormal || state.sKind > KindFisherF) {
+        return "";
+    }
+    const double written = std::strtod(shown.c_str() + at + 4, nullptr);
+    const double exact =
+        pevrold::stats::ExactTypeIError(kDistributions[state.sKind - KindNormal], state.dValue,
+                                        static_cast<uint32_t>(state.sDofNumerator),
+                                        static_cast<uint32_t>(state.sDofDenominator), twoTailed);
+    // Three significant digits at the least: within half a unit of the third.
+    const bool agrees = std::isfinite(exact) && exact > 0.0
+                            ? std::fabs(written - exact) <= 5e-3 * exact
+                            : written == exact || (std::isnan(exact) && std::isnan(written));
+    if (!agrees) {
+        return "the distribution window's p " + std::to_string(written) +
+               " is not the exact tail " + std::to_string(exact) + "; ";
+    }
+    return "";
+}
+
 // The image cache as seen from a new entry, which goes in at the head: every entry after it,
 // with its uses.
 std::vector<std::pair<LHANDLE, LONG>> ImageUses() {
@@ -475,8 +621,18 @@ std::vector<std::pair<LHANDLE, LONG>> ImageUses() {
     return uses;
 }
 
+// How many checks found each of the other windows open (a menu: a popup holding the pointer), so
+// that a run shows it went everywhere.
+struct WindowsSeen {
+    std::size_t distribution = 0;
+    std::size_t help = 0;
+    std::size_t about = 0;
+    std::size_t menu = 0;
+};
+
 struct Outcome {
     bool failed = false;
+    WindowsSeen seen;
     std::size_t failingEvent = 0;  // the event after which an invariant failed
     std::string message;
     std::size_t runs = 0;  // starts of the program
@@ -560,7 +716,20 @@ class Monkey {
         if (outcome_.failed || !Running() || next_ == 0) {
             return;
         }
-        std::string failure = CheckWindow(resultSeen_);
+        std::string failure = CheckWindow(resultSeen_) + CheckDistributionWindow();
+        outcome_.seen.distribution += DistributionFrame() != 0 ? 1 : 0;
+        outcome_.seen.about += AboutBox().hwnd != 0 ? 1 : 0;
+        outcome_.seen.menu += WinQueryCapture(HWND_DESKTOP) != 0 ? 1 : 0;
+        const HWND focus = WinQueryFocus(HWND_DESKTOP);
+        if (focus != 0 && !TakesInput(focus)) {
+            failure += "the keyboard is in a window that takes no input; ";
+        }
+        const HWND help = HelpWindow();
+        if (help_ != 0 && help == 0 && focus == 0) {
+            failure += "the help window closed and left the keyboard nowhere; ";
+        }
+        help_ = help;
+        outcome_.seen.help += help != 0 ? 1 : 0;
         // At rest, with the About box closed, the program holds the same framework records and
         // image uses after every step as after its first: the handlers bind a record for the
         // length of one handler only. (The end of the program releases whatever is left, so
@@ -627,6 +796,7 @@ class Monkey {
                 break;
             case Act::AltLetter:
             case Act::AltAlone:
+            case Act::Window:  // windows opened, closed and gone through ask nothing new
                 return true;
             case Act::ClipKey:
                 return e.a % 4 >= 2;
@@ -853,6 +1023,48 @@ class Monkey {
                     Click([] { return MiddleOf(AboutOk()); });
                 }
                 break;
+            case Act::Window: {
+                const WindowKey key = kWindowKeys[e.a % kWindowKeyCount];
+                Then([key] { PostVirtualKey(key.vk, key.modifiers); });
+                break;
+            }
+            case Act::SystemMenu:
+                ApplySystemMenu(e.a % 3, e.b);
+                break;
+        }
+    }
+
+    // The active window's system menu opened one of three ways, then an item chosen by its
+    // letter (Move and Size followed by arrows and Enter or Escape), by Down and Enter, or the
+    // menu left with Escape.
+    void ApplySystemMenu(std::uint32_t opener, std::uint32_t way) {
+        Then([opener] {
+            if (opener == 0) {
+                PostVirtualKey(VK_SPACE, KC_ALT);
+            } else {
+                PostVirtualKey(opener == 1 ? VK_F10 : VK_ALT, 0);
+            }
+        });
+        const std::uint32_t choice = way % kMenuWays;
+        if (choice < sizeof kMenuLetters) {
+            const char letter = kMenuLetters[choice];
+            Then([letter] { PostCharacter(static_cast<unsigned char>(letter), 0); });
+            if (letter == 'm' || letter == 's') {
+                static constexpr USHORT kArrows[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN};
+                for (std::uint32_t i = 0; i < (way >> 8) % 6; ++i) {
+                    const USHORT arrow = kArrows[(way >> (20 + 2 * i)) % 4];
+                    Then([arrow] { PostVirtualKey(arrow, 0); });
+                }
+                const USHORT end = (way >> 16) % 2 ? VK_ESC : VK_NEWLINE;
+                Then([end] { PostVirtualKey(end, 0); });
+            }
+        } else if (choice == sizeof kMenuLetters) {
+            for (std::uint32_t i = 0; i < (way >> 8) % 8; ++i) {
+                Then([] { PostVirtualKey(VK_DOWN, 0); });
+            }
+            Then([] { PostVirtualKey(VK_NEWLINE, 0); });
+        } else {
+            Then([] { PostVirtualKey(VK_ESC, 0); });
         }
     }
 
@@ -884,6 +1096,7 @@ class Monkey {
         std::vector<std::pair<LHANDLE, LONG>> images;
     };
     std::optional<Rest> rest_;    // what the running program held at its first check
+    HWND help_ = 0;               // the help window at the last check
     std::size_t neutralRun_ = 0;  // the start of the program the neutral event was given to
     Question before_;
     Outcome outcome_;
@@ -989,6 +1202,10 @@ TEST(Monkey, RandomEventsKeepTheWindowTrueToTheModel) {
         "%zu starts of the program\n",
         done, seconds, cpuSeconds, cpuSeconds > 0 ? static_cast<double>(done) / cpuSeconds : 0.0,
         outcome.runs);
+    std::printf(
+        "monkey: steps checked with the distribution window open %zu, the help %zu, the "
+        "About box %zu, a menu %zu\n",
+        outcome.seen.distribution, outcome.seen.help, outcome.seen.about, outcome.seen.menu);
     if (!outcome.failed) {
         return;
     }

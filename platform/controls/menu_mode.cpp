@@ -13,6 +13,7 @@
 #include "platform/controls/control_state.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
+#include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::controls {
@@ -305,8 +306,14 @@ void EndMenuMode(HWND bar, bool restoreFocus) {
     WinInvalidateRect(bar, nullptr, FALSE);
     Tell(bar, WM_MENUEND, MPFROMSHORT(IdOf(bar)), MPFROMHWND(bar));
     if (restoreFocus && WinQueryFocus(HWND_DESKTOP) == bar) {
-        WinSetFocus(HWND_DESKTOP,
-                    focus != 0 && WinIsWindow(0, focus) ? focus : WinQueryWindow(bar, QW_PARENT));
+        const HWND back =
+            focus != 0 && WinIsWindow(0, focus) ? focus : WinQueryWindow(bar, QW_PARENT);
+        WinSetFocus(HWND_DESKTOP, back);
+        if (!WinIsWindowEnabled(back) || !WinIsWindowVisible(back)) {
+            // Disabled or hidden while the menu had the keyboard (a click chose another
+            // distribution): the focus moves on from it as from any window disabled under it.
+            wm::MoveFocusFrom(back);
+        }
     }
 }
 

@@ -24,6 +24,24 @@ namespace {
 // The result given to WinDismissDlg, by dialog.
 std::mutex gResultsLock;
 std::map<HWND, ULONG> gResults;
+// The owners modal loops disabled, by their dialog: enabled again when the dialog is dismissed,
+// before it is hidden, so that the activation goes back to the owner and not past it.
+std::map<HWND, HWND> gHeldOwners;
+
+// Enables the owner the dialog's modal loop disabled, if it still holds it.
+void ReleaseOwner(HWND hwndDlg) {
+    HWND owner = 0;
+    {
+        std::lock_guard<std::mutex> lock(gResultsLock);
+        if (const auto held = gHeldOwners.find(hwndDlg); held != gHeldOwners.end()) {
+            owner = held->second;
+            gHeldOwners.erase(held);
+        }
+    }
+    if (owner != 0 && WinIsWindow(0, owner)) {
+        WinEnableWindow(owner, TRUE);
+    }
+}
 
 // A PRESPARAMS block of a template item's parameters, each record padded to four bytes.
 std::vector<BYTE> PresParamsBlock(const std::vector<PresParamValue>& params) {
@@ -446,12 +464,15 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     // The owner's top-level window takes no input while the dialog runs.
     const HWND ownerTop = wm::TopLevelOf(WinQueryWindow(hwndDlg, QW_OWNER));
     const bool disabledOwner = ownerTop != 0 && ownerTop != hwndDlg && WinIsWindowEnabled(ownerTop);
-    if (disabledOwner) {
-        WinEnableWindow(ownerTop, FALSE);
-    }
     {
         std::lock_guard<std::mutex> lock(gResultsLock);
         gResults[hwndDlg] = DID_ERROR;
+        if (disabledOwner) {
+            gHeldOwners[hwndDlg] = ownerTop;
+        }
+    }
+    if (disabledOwner) {
+        WinEnableWindow(ownerTop, FALSE);
     }
     auto dismissed = [hwndDlg] {
         return !WinIsWindow(0, hwndDlg) ||
@@ -479,9 +500,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
         }
         WinDispatchMsg(hab, &qmsg);
     }
-    if (disabledOwner && WinIsWindow(0, ownerTop)) {
-        WinEnableWindow(ownerTop, TRUE);
-    }
+    ReleaseOwner(hwndDlg);
     GiveBackFocus(hwndDlg, ownerTop);
     std::lock_guard<std::mutex> lock(gResultsLock);
     const ULONG result = gResults[hwndDlg];
@@ -499,6 +518,7 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
     }
     WinSetWindowUShort(hwndDlg, QWS_FLAGS,
                        WinQueryWindowUShort(hwndDlg, QWS_FLAGS) | FF_DLGDISMISSED);
+    ReleaseOwner(hwndDlg);
     WinShowWindow(hwndDlg, FALSE);
     // Wakes the modal loop, which may be waiting for input when the dialog is dismissed.
     WinPostMsg(hwndDlg, WM_NULL, nullptr, nullptr);

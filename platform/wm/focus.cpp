@@ -270,10 +270,37 @@ void SetFocusSuccessor(FocusSuccessor successor) {
     gSuccessor = successor;
 }
 
+void ActivateInsteadOf(HWND top) {
+    State& state = TheState();
+    HWND next = 0;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        const Window* window = state.Find(top);
+        const HWND owner = window != nullptr ? state.TopLevel(window->owner) : 0;
+        if (owner != 0 && owner != top && state.TakesInput(owner) &&
+            !state.Find(owner)->destroying) {
+            next = owner;
+        } else if (const Window* desktop = state.Find(state.desktop)) {
+            for (const HWND other : desktop->children) {
+                const Window* candidate = state.Find(other);
+                if (other != top && candidate != nullptr && !candidate->destroying &&
+                    candidate->className != "#4" && state.TakesInput(other)) {
+                    next = other;  // the front-most: children go front to back
+                    break;
+                }
+            }
+        }
+    }
+    if (next != 0) {
+        WinSetActiveWindow(HWND_DESKTOP, next);
+    } else {
+        WinSetFocus(HWND_DESKTOP, 0);
+    }
+}
+
 void MoveFocusFrom(HWND hwnd) {
     State& state = TheState();
     HWND top = 0;
-    HWND owner = 0;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         Window* window = state.Find(hwnd);
@@ -283,24 +310,14 @@ void MoveFocusFrom(HWND hwnd) {
         }
         hwnd = window->hwnd;
         top = state.TopLevel(hwnd);
-        if (top == hwnd) {
-            // A disabled top-level window keeps the focus (no key reaches it); one that is hidden
-            // gives it away.
-            if ((window->style & WS_VISIBLE) != 0) {
-                return;
-            }
-            owner = state.TopLevel(window->owner);
-            if (owner == hwnd || !state.TakesInput(owner)) {
-                owner = 0;
-            }
+        // A disabled top-level window keeps the focus (no key reaches it); one that is hidden
+        // gives it away.
+        if (top == hwnd && (window->style & WS_VISIBLE) != 0) {
+            return;
         }
     }
     if (top == hwnd) {
-        if (owner != 0) {
-            WinSetActiveWindow(HWND_DESKTOP, owner);
-        } else {
-            WinSetFocus(HWND_DESKTOP, 0);
-        }
+        ActivateInsteadOf(top);
         return;
     }
     const FocusSuccessor successor = gSuccessor;

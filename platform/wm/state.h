@@ -211,8 +211,12 @@ void SetFocusSuccessor(FocusSuccessor successor);
 HAB InitializeThread();
 // Called after hwnd was disabled or hidden: when the focus is in it, the focus moves on, to the
 // successor within the same top-level window, else to that window; a top-level window hidden
-// with the focus hands activation to its owner when the owner can take it.
+// with the focus hands the activation on (ActivateInsteadOf).
 void MoveFocusFrom(HWND hwnd);
+// A top-level window that holds the focus goes (hidden or destroyed): the activation goes to its
+// owner when the owner can take input, else to the front-most other top-level window that can (a
+// menu's popup aside), else nowhere. A window being destroyed is never chosen.
+void ActivateInsteadOf(HWND top);
 
 // Runs the work a WM_ACCESSWORK message stands for (PostAccessWork), if its window is still there.
 void RunAccessWork(const QMSG& qmsg);

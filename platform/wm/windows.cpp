@@ -182,6 +182,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 BOOL WinDestroyWindow(HWND hwnd) {
     State& state = TheState();
     std::vector<HWND> order;
+    bool holdsFocus = false;
+    HWND focusTop = 0;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         Window* window = state.Find(hwnd);
@@ -195,6 +197,14 @@ BOOL WinDestroyWindow(HWND hwnd) {
             state.Find(h)->destroying = true;
         }
         hwnd = window->hwnd;
+        const HWND top = state.TopLevel(state.focus);
+        holdsFocus = top != 0 && std::find(order.begin(), order.end(), top) != order.end();
+        focusTop = top;
+    }
+    // The activation leaves a top-level window that goes with the focus in it, as it leaves one
+    // that is hidden.
+    if (holdsFocus) {
+        ActivateInsteadOf(focusTop);
     }
     if (AccessHookInstalled()) {
         for (HWND h : order) {

@@ -336,6 +336,40 @@ TEST_F(WindowManager, ActivatingAHeldWindowActivatesItsDialog) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), mainButton);
 }
 
+// A top-level window that goes with the focus in it, destroyed or hidden, hands the activation
+// to its owner when the owner takes input, else to the front-most other window that does; never
+// to a hidden or disabled one, nor to one that goes with it.
+TEST_F(WindowManager, TheActivationGoesOnWhenTheActiveWindowGoes) {
+    const HWND back = Create(HWND_DESKTOP);
+    const HWND hidden = Create(HWND_DESKTOP);
+    const HWND disabled = Create(HWND_DESKTOP, 0, 0, WS_DISABLED);
+    const HWND owner = Create(HWND_DESKTOP);
+    const HWND owned = Create(HWND_DESKTOP, owner);
+    const HWND alone = Create(HWND_DESKTOP);
+    for (const HWND top : {back, disabled, owner, owned, alone}) {
+        WinShowWindow(top, TRUE);
+    }
+    ASSERT_FALSE(WinIsWindowVisible(hidden));
+    // The owned window goes: its owner takes the activation, though another lies in front.
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, owned));
+    WinSetWindowPos(alone, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    WinDestroyWindow(owned);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), owner);
+    // A window with no owner goes: the front-most other one that takes input.
+    WinSetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    WinSetWindowPos(disabled, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, alone));
+    WinShowWindow(alone, FALSE);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), owner);
+    // An owner destroyed with what it owns passes over them.
+    const HWND second = Create(HWND_DESKTOP, owner);
+    WinShowWindow(second, TRUE);
+    WinSetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, owner));
+    WinDestroyWindow(owner);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), back);
+}
+
 // SWP_ACTIVATE makes a shown, enabled top-level window the active one; a hidden or disabled one,
 // or a child, is not activated by it.
 TEST_F(WindowManager, SwpActivateActivatesAShownEnabledTopLevelWindow) {
