@@ -784,6 +784,40 @@ TEST_F(Calculator, LooksAsItsGoldenImages) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// The system menu from the keyboard: it opens on Move, the first command that applies to the
+// window as it is (Restore and Size do nothing to it), with a line before the program's own
+// item; Move follows the arrow keys and Enter keeps the new place, the result as it was and the
+// keyboard back in the field.
+TEST_F(Calculator, TheSystemMenuMovesTheWindowFromTheKeyboard) {
+    TypeInto(kIdValue, "1.96");
+    SWP before{};
+    std::string result;
+    display_.Do([&] {
+        WinQueryWindowPos(MainWindow().hwnd, &before);
+        result = Text(kIdResult);
+    });
+    display_.Key(VK_SPACE, KC_ALT);
+    display_.Do([this] {
+        pevrold::platform::testing::ExpectMatchesGolden(PEVROLD_GOLDEN_DIR, "main_system_menu",
+                                                        display_.Capture());
+    });
+    display_.Type("m");
+    display_.Key(VK_RIGHT);
+    display_.Key(VK_RIGHT);
+    display_.Key(VK_DOWN);
+    display_.Key(VK_ENTER);
+    Check([&] {
+        SWP after{};
+        WinQueryWindowPos(MainWindow().hwnd, &after);
+        EXPECT_EQ((std::vector<LONG>{after.x - before.x, after.y - before.y, after.cx, after.cy}),
+                  (std::vector<LONG>{16, -8, before.cx, before.cy}));
+        EXPECT_EQ(Text(kIdResult), result);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Control(kIdValue));
+    });
+    Close();
+    EXPECT_EQ(RunProgram(), 0);
+}
+
 // What a screen reader is told of the main window after start and with a result, and of the
 // About box over it.
 TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {

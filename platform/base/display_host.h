@@ -38,6 +38,11 @@ class DisplayHost {
     }
     virtual std::optional<std::string> ClipboardText() { return std::nullopt; }
 
+    // Whether the host decides where top-level windows go and how large they are, as a Wayland
+    // compositor does: the window system then neither moves nor sizes them from the keyboard, and
+    // the system menu greys Move and Size. By default the window system places them.
+    virtual bool HostPlacesWindows() const { return false; }
+
     // Sounds DosBeep's tone; by default silent.
     virtual void Beep(ULONG frequency, ULONG duration) {
         (void)frequency;

@@ -1,5 +1,6 @@
 // The frame: the border, title bar, system menu, min/max buttons and menu around a client window.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -7,9 +8,11 @@
 #include "platform/controls/control_state.h"
 #include "platform/controls/paint.h"
 #include "platform/gpi/gpi.h"
+#include "platform/gpi/objects.h"
 #include "platform/wm/placement.h"
 #include "platform/wm/resources.h"
 #include "platform/wm/state.h"
+#include "platform/wm/tracking.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
 
@@ -123,7 +126,7 @@ const MenuTemplate& SystemMenu() {
         .id = kSysMenuItem,
         .style = MIS_BITMAP | MIS_SUBMENU,
         .submenu = {SystemCommand("~Restore", SC_RESTORE), SystemCommand("~Move", SC_MOVE),
-                    SystemCommand("Mi~nimize", SC_MINIMIZE),
+                    SystemCommand("~Size", SC_SIZE), SystemCommand("Mi~nimize", SC_MINIMIZE),
                     SystemCommand("Ma~ximize", SC_MAXIMIZE), SystemCommand("~Close", SC_CLOSE)}}}};
     return menu;
 }
@@ -236,6 +239,107 @@ void AdjustPosition(HWND hwnd, SWP& next) {
     }
 }
 
+// What decides which of the frame's commands apply.
+struct FrameFacts {
+    bool minimized;
+    bool maximized;
+    bool sizable;
+    bool minButton;
+    bool maxButton;
+    bool placeable;  // the window system, not the host, decides where the frame goes
+};
+
+// Whether the frame's min/max row shows the button.
+bool HasButton(HWND hwnd, USHORT id) {
+    const HWND minMax = WinWindowFromID(hwnd, FID_MINMAX);
+    return minMax != 0 &&
+           static_cast<SHORT>(SHORT1FROMMR(
+               WinSendMsg(minMax, MM_ITEMPOSITIONFROMID, MPFROM2SHORT(id, FALSE), nullptr))) >= 0;
+}
+
+FrameFacts FactsOf(HWND hwnd) {
+    const ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    // A maximized frame's maximize button shows as its restore button.
+    return FrameFacts{(style & WS_MINIMIZED) != 0,
+                      (style & WS_MAXIMIZED) != 0,
+                      (style & FS_SIZEBORDER) != 0,
+                      HasButton(hwnd, SC_MINIMIZE),
+                      HasButton(hwnd, SC_MAXIMIZE) || HasButton(hwnd, SC_RESTORE),
+                      !wm::HostPlacesWindows()};
+}
+
+// Whether a system command would do anything to the frame as it is: what would not is greyed in
+// the system menu. A maximized or minimized frame is neither moved nor sized until restored.
+bool Applies(USHORT command, const FrameFacts& f) {
+    const bool normal = !f.minimized && !f.maximized;
+    switch (command) {
+        case SC_RESTORE:
+            return !normal;
+        case SC_MOVE:
+            return normal && f.placeable;
+        case SC_SIZE:
+            return normal && f.placeable && f.sizable;
+        case SC_MINIMIZE:
+            return !f.minimized && f.minButton;
+        case SC_MAXIMIZE:
+            return !f.maximized && f.maxButton;
+        default:
+            return true;
+    }
+}
+
+// Each time the system menu opens, its window commands are enabled as they apply then. Close is
+// left as the program set it.
+void EnableSystemCommands(HWND hwnd, HWND sysMenu) {
+    const FrameFacts facts = FactsOf(hwnd);
+    for (USHORT command : {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
+        const USHORT disabled = Applies(command, facts) ? 0 : MIA_DISABLED;
+        WinSendMsg(sysMenu, MM_SETITEMATTR, MPFROM2SHORT(command, TRUE),
+                   MPFROM2SHORT(MIA_DISABLED, disabled));
+    }
+}
+
+// The keyboard step of the frame's tracking, in pels at the display's first scale.
+constexpr LONG kKeyboardStep = 8;
+
+// The smallest frame keeps its title row's controls side by side with a square of title bar
+// between them, and the menu bar.
+POINTL MinimumTrackSize(HWND hwnd) {
+    const LONG border = BorderWidth(hwnd);
+    const LONG title = TitleHeight(hwnd);
+    const LONG sysMenu = WinWindowFromID(hwnd, FID_SYSMENU) != 0 ? title : 0;
+    const LONG buttons = WinWindowFromID(hwnd, FID_MINMAX) != 0
+                             ? 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXMINMAXBUTTON)
+                             : 0;
+    return POINTL{2 * border + sysMenu + title + buttons, 2 * border + title + MenuHeight(hwnd)};
+}
+
+// What the frame's tracking holds to: the frame's place in its parent, a keyboard step that grows
+// with the display's scale, sizes from the smallest frame to its parent's, and some of it kept
+// inside its parent.
+bool TrackInfo(HWND hwnd, USHORT flags, TRACKINFO& info) {
+    SWP swp{};
+    RECTL parent{};
+    if (!WinQueryWindowPos(hwnd, &swp) ||
+        !WinQueryWindowRect(WinQueryWindow(hwnd, QW_PARENT), &parent)) {
+        return false;
+    }
+    const LONG border = BorderWidth(hwnd);
+    const auto step = static_cast<LONG>(std::lround(kKeyboardStep * gpi::DisplayScale()));
+    info = TRACKINFO{border,
+                     border,
+                     1,
+                     1,
+                     step,
+                     step,
+                     RECTL{swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy},
+                     parent,
+                     MinimumTrackSize(hwnd),
+                     POINTL{parent.xRight - parent.xLeft, parent.yTop - parent.yBottom},
+                     flags | TF_PARTINBOUNDARY};
+    return true;
+}
+
 // The menu keys: the first enters the menu (with its submenu open, for the system menu's
 // Alt+Space), the same key again leaves it.
 void ToggleMenuMode(HWND menu, bool showSubmenu) {
@@ -273,8 +377,20 @@ void ActivateNextWindow(HWND frame) {
     }
 }
 
+// Move and Size track the frame from the keyboard: Move with all its edges, Size with the edges
+// the first arrow keys pick.
+void TrackFrame(HWND hwnd, USHORT command) {
+    if (Applies(command, FactsOf(hwnd))) {
+        WinSendMsg(hwnd, WM_TRACKFRAME, MPFROMSHORT(command == SC_MOVE ? TF_MOVE : 0), nullptr);
+    }
+}
+
 void SystemCommand(HWND hwnd, USHORT command) {
     switch (command) {
+        case SC_MOVE:
+        case SC_SIZE:
+            TrackFrame(hwnd, command);
+            break;
         case SC_CLOSE:
             WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
             break;
@@ -410,6 +526,30 @@ MRESULT OnActivate(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return nullptr;
 }
 
+MRESULT OnInitMenu(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    const HWND sysMenu = WinWindowFromID(hwnd, FID_SYSMENU);
+    if (sysMenu != 0 && HWNDFROMMP(mp2) == sysMenu) {
+        EnableSystemCommands(hwnd, sysMenu);
+    }
+    return ToClient(hwnd, WM_INITMENU, mp1, mp2);
+}
+
+MRESULT OnQueryTrackInfo(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    auto* info = static_cast<TRACKINFO*>(PVOIDFROMMP(mp2));
+    return reinterpret_cast<MRESULT>(
+        info != nullptr && TrackInfo(hwnd, SHORT1FROMMP(mp1), *info) ? TRUE : FALSE);
+}
+
+// The frame asks itself what holds the tracking (a program's subclass may answer otherwise), and
+// follows it, moved and sized live.
+MRESULT OnTrackFrame(HWND hwnd, MPARAM mp1) {
+    TRACKINFO info{};
+    const bool tracked =
+        WinSendMsg(hwnd, WM_QUERYTRACKINFO, MPFROMSHORT(SHORT1FROMMP(mp1)), &info) != nullptr &&
+        wm::TrackWindow(hwnd, info);
+    return reinterpret_cast<MRESULT>(tracked ? TRUE : FALSE);
+}
+
 MRESULT OnSysCommand(HWND hwnd, MPARAM mp1) {
     SystemCommand(hwnd, SHORT1FROMMP(mp1));
     return nullptr;
@@ -449,8 +589,13 @@ MRESULT FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return OnActivate(hwnd, mp1, mp2);
         case WM_HELP:
             return OnHelp(hwnd, mp1, mp2);
-        case WM_COMMAND:
         case WM_INITMENU:
+            return OnInitMenu(hwnd, mp1, mp2);
+        case WM_QUERYTRACKINFO:
+            return OnQueryTrackInfo(hwnd, mp1, mp2);
+        case WM_TRACKFRAME:
+            return OnTrackFrame(hwnd, mp1);
+        case WM_COMMAND:
         case WM_MENUSELECT:
         case WM_MENUEND:
         case WM_CLOSE:

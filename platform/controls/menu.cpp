@@ -121,6 +121,22 @@ void PaintFrameButton(HPS hps, const RECTL& r, USHORT id, bool pressed, HPOINTER
     }
 }
 
+// A separator: an etched line across the middle of its row in a popup, down the middle of its
+// place in a bar.
+void PaintSeparator(HPS hps, const RECTL& r, bool popup) {
+    const ULONG dark = SysColor(SYSCLR_BUTTONDARK);
+    const ULONG light = SysColor(SYSCLR_BUTTONLIGHT);
+    if (popup) {
+        const LONG y = (r.yBottom + r.yTop) / 2;
+        Fill(hps, RECTL{r.xLeft + 2, y, r.xRight - 2, y + 1}, dark);
+        Fill(hps, RECTL{r.xLeft + 2, y - 1, r.xRight - 2, y}, light);
+    } else {
+        const LONG x = (r.xLeft + r.xRight) / 2;
+        Fill(hps, RECTL{x - 1, r.yBottom + 2, x, r.yTop - 2}, dark);
+        Fill(hps, RECTL{x, r.yBottom + 2, x + 1, r.yTop - 2}, light);
+    }
+}
+
 void PaintMenu(HWND hwnd, const MenuState& s) {
     PaintScope paint(hwnd);
     const HPS hps = paint.hps();
@@ -140,6 +156,10 @@ void PaintMenu(HWND hwnd, const MenuState& s) {
             PaintFrameButton(hps, rects[i], entry.id, hilited,
                              LONGFROMMR(WinSendMsg(WinQueryWindow(hwnd, QW_OWNER), WM_QUERYICON,
                                                    nullptr, nullptr)));
+            continue;
+        }
+        if (entry.style & MIS_SEPARATOR) {
+            PaintSeparator(hps, rects[i], s.popup);
             continue;
         }
         const bool disabled = (entry.attribute & MIA_DISABLED) != 0;
@@ -436,6 +456,23 @@ LONG PopupLineHeight(HWND hwnd) {
     return LineHeight(hwnd) + 6;
 }
 
+namespace {
+
+LONG RowHeight(const MenuEntry& entry, LONG line) {
+    return (entry.style & MIS_SEPARATOR) != 0 ? line / 2 : line;
+}
+
+}  // namespace
+
+LONG PopupHeight(HWND hwnd, const MenuState& s) {
+    const LONG line = PopupLineHeight(hwnd);
+    LONG height = 4;
+    for (const MenuEntry& entry : s.items) {
+        height += RowHeight(entry, line);
+    }
+    return height;
+}
+
 std::vector<RECTL> MenuItemRects(HWND hwnd, const MenuState& s) {
     RECTL rect{};
     WinQueryWindowRect(hwnd, &rect);
@@ -443,9 +480,10 @@ std::vector<RECTL> MenuItemRects(HWND hwnd, const MenuState& s) {
     if (s.popup) {
         const LONG line = PopupLineHeight(hwnd);
         LONG top = rect.yTop - 2;
-        for (std::size_t i = 0; i < s.items.size(); ++i) {
-            rects.push_back(RECTL{2, top - line, rect.xRight - 2, top});
-            top -= line;
+        for (const MenuEntry& entry : s.items) {
+            const LONG height = RowHeight(entry, line);
+            rects.push_back(RECTL{2, top - height, rect.xRight - 2, top});
+            top -= height;
         }
         return rects;
     }

@@ -152,7 +152,7 @@ void OpenSubmenu(HWND menu, bool selectFirst) {
         width = std::max(width, TextExtent(popup, child.text.c_str(), true).cx);
     }
     const LONG cx = width + 32;
-    const LONG cy = static_cast<LONG>(shown->items.size()) * PopupLineHeight(popup) + 4;
+    const LONG cy = PopupHeight(popup, *shown);
     POINTL corner = s->popup ? POINTL{item.xRight, item.yTop} : POINTL{item.xLeft, item.yBottom};
     WinMapWindowPoints(menu, HWND_DESKTOP, &corner, 1);
     WinSetWindowPos(popup, HWND_TOP, corner.x, corner.y - cy, cx, cy,

@@ -57,6 +57,9 @@ bool IsFrameButtonRow(HWND hwnd);
 // Where each item lies: left to right in a bar, top to bottom in a popup.
 std::vector<RECTL> MenuItemRects(HWND hwnd, const MenuState& s);
 LONG PopupLineHeight(HWND hwnd);
+// The height a popup needs for its items: a line each, half a line for a separator, and its
+// border.
+LONG PopupHeight(HWND hwnd, const MenuState& s);
 
 // Menu mode (menu_mode.cpp).
 void StartMenuMode(HWND bar, bool showSubmenu);

@@ -283,8 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   false,
                                   [](HeadlessDisplay& d) {
                                       d.Key(VK_F10);
-                                      d.Key(VK_ENTER);  // opens, Restore selected
-                                      for (int i = 0; i < 4; ++i) {
+                                      // Opens with Move selected: Restore and Size do nothing
+                                      // to a normal frame without a sizing border.
+                                      d.Key(VK_ENTER);
+                                      for (int i = 0; i < 3; ++i) {
                                           d.Key(VK_DOWN);
                                       }
                                       d.Key(VK_ENTER);  // Close
@@ -384,7 +386,7 @@ TEST_F(MenuKeyboard, TheOwnerHearsEveryStep) {
                                {client_, WM_INITMENU, FID_SYSMENU, sysMenu_},
                                {client_, WM_MENUSELECT, submenu, sysMenu_},
                                {client_, WM_INITMENU, submenu, sysMenu_},
-                               {client_, WM_MENUSELECT, SC_RESTORE, kAny},
+                               {client_, WM_MENUSELECT, SC_MOVE, kAny},
                                {client_, WM_MENUSELECT, SC_MINIMIZE, kAny},
                                {client_, WM_MENUSELECT, (1u << 16) | SC_MINIMIZE, kAny},
                                {client_, WM_MENUEND, submenu, kAny},
@@ -412,17 +414,17 @@ TEST_F(MenuKeyboard, ProgramsAddItemsToTheSystemMenuThroughItsSubmenuWindow) {
     const auto count = [&] {
         return SHORT1FROMMR(WinSendMsg(submenu, MM_QUERYITEMCOUNT, nullptr, nullptr));
     };
-    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(count(), 6);
     MENUITEM separator{MIT_END, MIS_SEPARATOR, 0, 0, 0, 0};
     WinSendMsg(submenu, MM_INSERTITEM, &separator, nullptr);
     MENUITEM extra{MIT_END, MIS_TEXT, 0, 77, 0, 0};
     char text[] = "~Extra...";
-    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(submenu, MM_INSERTITEM, &extra, text)), 6);
-    EXPECT_EQ(count(), 7);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(submenu, MM_INSERTITEM, &extra, text)), 7);
+    EXPECT_EQ(count(), 8);
     // The system menu finds it among its submenu's items.
     MENUITEM found{};
     EXPECT_TRUE(WinSendMsg(sysMenu_, MM_QUERYITEM, MPFROM2SHORT(77, TRUE), &found));
-    EXPECT_EQ(found.iPosition, 6);
+    EXPECT_EQ(found.iPosition, 7);
     display_.Key(VK_SPACE, KC_ALT);
     display_.Type("e");
     Run();
@@ -444,7 +446,7 @@ TEST_F(MenuKeyboard, AMenuOpenedByAClickTakesKeysAndClosesOnAClickOutside) {
     display_.Key(VK_DOWN);
     display_.Do([&] {
         EXPECT_EQ(SHORT1FROMMR(WinSendMsg(sysMenu_, MM_QUERYSELITEMID, MPFROMSHORT(TRUE), nullptr)),
-                  SC_RESTORE);  // nothing was selected in the popup the click opened
+                  SC_MOVE);  // nothing was selected in the popup the click opened
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), sysMenu_);
     });
     display_.Click(600, 600);  // far outside

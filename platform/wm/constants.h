@@ -140,6 +140,17 @@ struct SWP {
 };
 using PSWP = SWP*;
 
+// Tracking flags (WinTrackRect's TRACKINFO, WM_TRACKFRAME and WM_QUERYTRACKINFO): the edges that
+// follow the keys and the pointer, all four (TF_MOVE) to move the rectangle; and how the boundary
+// holds it, wholly or in part.
+inline constexpr ULONG TF_LEFT = 0x0001;
+inline constexpr ULONG TF_TOP = 0x0002;
+inline constexpr ULONG TF_RIGHT = 0x0004;
+inline constexpr ULONG TF_BOTTOM = 0x0008;
+inline constexpr ULONG TF_MOVE = 0x000F;
+inline constexpr ULONG TF_ALLINBOUNDARY = 0x0080;
+inline constexpr ULONG TF_PARTINBOUNDARY = 0x0200;
+
 // WinQueryWindow relations.
 inline constexpr LONG QW_NEXT = 0;
 inline constexpr LONG QW_PREV = 1;

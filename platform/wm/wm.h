@@ -214,6 +214,31 @@ BOOL WinReleasePS(HPS hps);
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
 
+// Tracking a rectangle from the keyboard and with the pointer. rclTrack is in hwnd's coordinates
+// and its edges named in fs follow: the arrow keys move them by cxKeyboard or cyKeyboard (times a
+// key's repeat count), the pointer by as much as it moves. With none of the edges named, the first
+// arrow key along each axis picks the edge it points to, and the next ones move it. The size
+// stays between ptlMinTrackSize and ptlMaxTrackSize, and with TF_ALLINBOUNDARY or
+// TF_PARTINBOUNDARY the rectangle stays wholly or partly inside rclBoundary. Enter, or a click of
+// button 1, keeps the rectangle (TRUE); Escape puts it back as it was (FALSE). Meanwhile the
+// rectangle is shown inverted in hps, cxBorder by cyBorder pels wide (with hps 0, not shown); the
+// queue's other messages are dispatched, and keys and the commands made of them do nothing.
+struct TRACKINFO {
+    LONG cxBorder;
+    LONG cyBorder;
+    LONG cxGrid;  // not used: the rectangle moves by the pel
+    LONG cyGrid;
+    LONG cxKeyboard;
+    LONG cyKeyboard;
+    RECTL rclTrack;
+    RECTL rclBoundary;
+    POINTL ptlMinTrackSize;
+    POINTL ptlMaxTrackSize;
+    ULONG fs;
+};
+using PTRACKINFO = TRACKINFO*;
+BOOL WinTrackRect(HWND hwnd, HPS hps, PTRACKINFO pti);
+
 // Rectangles.
 BOOL WinPtInRect(HAB hab, PRECTL prcl, PPOINTL pptl);
 BOOL WinSetRect(HAB hab, PRECTL prcl, LONG xLeft, LONG yBottom, LONG xRight, LONG yTop);
