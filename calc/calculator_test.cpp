@@ -852,7 +852,7 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
     // The system menu's new item, by its mnemonic.
     display_.Key(VK_SPACE, KC_ALT);
     display_.Type("d");
-    expect({"Normal (Z)", "Statistic as read: 2.5", "Exact p (upper tail): p = 0.00621",
+    expect({"Normal (Z)", "Statistic as read: 2.5", "Exact p (upper tail): p = 0.00620967",
             "eight decimals: 0.00620967", "alpha = 0.05    1.6449          1.9600"});
     display_.Do([] {
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame());
@@ -879,9 +879,9 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
     expect({"Statistic as read: 2.51"});
     display_.Key(VK_BACKSPACE);
     display_.Key(VK_BACKSPACE);
-    expect({"Statistic as read: 2.5", "p = 0.00621"});
+    expect({"Statistic as read: 2.5", "p = 0.00620967"});
     ClickOn(kIdTwoTailed);
-    expect({"Exact p (both tails): p = 0.0124", "eight decimals: 0.01241933"});
+    expect({"Exact p (both tails): p = 0.0124193", "eight decimals: 0.01241933"});
     ClickOn(kIdStudentT);
     expect({"Student's t with 1 degree of freedom", "both tails"});
     TypeInto(kIdNumerator, "30");
@@ -901,15 +901,23 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
 // At every size of the window and at either scale, the picture's labels never overlap one
 // another and stay inside the picture.
 TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
+    // The last two-tailed and beyond the range: labelled at both ends.
     const struct {
         ULONG kind;
         const char* value;
-    } questions[] = {
-        {kIdNormal, "-1.5"}, {kIdStudentT, "40"}, {kIdChiSquare, "0.2"}, {kIdFisherF, "123456"}};
+        bool twoTailed;
+    } questions[] = {{kIdNormal, "-1.5", false},
+                     {kIdStudentT, "40", false},
+                     {kIdChiSquare, "0.2", false},
+                     {kIdFisherF, "123456", false},
+                     {kIdStudentT, "-123456789", true}};
     for (const double scale : {1.0, 2.0}) {
         wm::ApplyDisplayScale(scale);
         for (const auto& q : questions) {
             ClickOn(q.kind);
+            if (q.twoTailed) {
+                ClickOn(kIdTwoTailed);
+            }
             TypeInto(kIdValue, q.value);
             display_.Key(VK_F2);
             for (const LONG cx : {160, 240, 333, 480, 700, 1000}) {
@@ -927,7 +935,8 @@ TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
                         WinQueryWindowRect(picture, &inside);
                         const std::vector<RECTL> labels = DistributionLabels();
                         if (cx >= 480 && cy >= 500) {
-                            EXPECT_GE(labels.size(), 6u) << "ticks of both axes and the statistic";
+                            EXPECT_GE(labels.size(), q.twoTailed ? 7u : 6u)
+                                << "ticks of both axes and the statistic (and its mirror)";
                         }
                         for (std::size_t i = 0; i < labels.size(); ++i) {
                             EXPECT_GE(labels[i].xLeft, inside.xLeft);
@@ -951,9 +960,10 @@ TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
     wm::ApplyDisplayScale(1.0);
 }
 
-// The distribution window opened with F2 for four questions of the main window, and closed again
-// after each: a normal two-tailed one, Student's t far in the tail, chi-square and F; at 1x and
-// at 2x, where it cannot help covering part of the main window on this screen.
+// The distribution window opened with F2 for five questions of the main window, and closed again
+// after each: a normal two-tailed one, Student's t far in the tail, chi-square, F, and a
+// two-tailed t beyond both ends of the picture; at 1x and at 2x, where it cannot help covering
+// part of the main window on this screen.
 TEST_F(Calculator, TheDistributionWindowLooksAsItsGoldenImages) {
     for (const double scale : {1.0, 2.0}) {
         wm::ApplyDisplayScale(scale);
@@ -984,6 +994,9 @@ TEST_F(Calculator, TheDistributionWindowLooksAsItsGoldenImages) {
         TypeInto(kIdDenominator, "20");
         TypeInto(kIdValue, "2.5");
         capture("distribution_fisher_f");
+        ClickOn(kIdStudentT);  // two-tailed again, as marked at the start
+        TypeInto(kIdValue, "1e10");
+        capture("distribution_student_t_beyond_both_ends");
         Close();
         EXPECT_EQ(RunProgram(), 0);
     }

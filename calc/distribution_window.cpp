@@ -105,6 +105,44 @@ double TickStep(HPS hps, Interval range, double pelsPerUnit, bool alongX, LONG g
     return step;
 }
 
+// The statistic: a line with its label above it, or its label at the end it lies beyond, and
+// there the mirror of a two-tailed one at the other end.
+void DrawStatistic(HPS hps, const Plot& plot, const RECTL& all, const DistributionView& view) {
+    const TextSize digit = MeasureText(hps, "0");
+    const LONG pad = std::max<LONG>(digit.height / 3, 2);
+    const LONG baseline = plot.top + pad + digit.descent;
+    LONG x = plot.X(view.statistic);
+    if (view.outsideRange || view.statisticBeyond < 0) {
+        x = plot.left;
+    } else if (view.statisticBeyond > 0) {
+        x = plot.right;
+    } else if (!std::isnan(view.statistic)) {
+        Line(hps, POINTL{x, plot.bottom}, POINTL{x, plot.top}, kStatistic);
+    }
+    // Kept right of the density's labels, whose top one may reach up beside it.
+    const TextSize size = MeasureText(hps, view.statisticLabel);
+    const LONG left = std::clamp(x - size.width / 2, plot.left,
+                                 std::max(plot.left, all.xRight - pad - size.width));
+    Text(hps, left, baseline, view.statisticLabel, size, kStatistic);
+    if (view.mirrorLabel.empty()) {
+        return;
+    }
+    // The mirror's label where it does not meet the statistic's; its arrow alone where the whole
+    // does not fit, and nothing where neither does.
+    const std::string arrow = view.mirrorBeyond < 0 ? "<" : ">";
+    for (const std::string& mirror : {view.mirrorLabel, arrow}) {
+        const TextSize mirrorSize = MeasureText(hps, mirror);
+        const LONG at = view.mirrorBeyond < 0 ? plot.left : all.xRight - pad - mirrorSize.width;
+        const bool inside = at >= all.xLeft && at + mirrorSize.width <= all.xRight;
+        const bool apart =
+            at + mirrorSize.width + digit.width <= left || at >= left + size.width + digit.width;
+        if (inside && apart) {
+            Text(hps, at, baseline, mirror, mirrorSize, kStatistic);
+            return;
+        }
+    }
+}
+
 void DrawPicture(HWND hwnd, HPS hps) {
     RECTL all{};
     WinQueryWindowRect(hwnd, &all);
@@ -205,26 +243,7 @@ void DrawPicture(HWND hwnd, HPS hps) {
              tick.label, size, kAxis);
     }
 
-    // The statistic: a line with its value above it, or its value at the end it lies beyond.
-    std::string label = view.statisticLabel;
-    LONG x = plot.X(view.statistic);
-    if (view.outsideRange) {
-        label += ": outside the distribution's range";
-        x = plot.left;
-    } else if (view.statisticBeyond > 0) {
-        label += " >";
-        x = plot.right;
-    } else if (view.statisticBeyond < 0) {
-        label = "< " + label;
-        x = plot.left;
-    } else if (!std::isnan(view.statistic)) {
-        Line(hps, POINTL{x, plot.bottom}, POINTL{x, plot.top}, kStatistic);
-    }
-    // Kept right of the density's labels, whose top one may reach up beside it.
-    const TextSize size = MeasureText(hps, label);
-    const LONG left = std::clamp(x - size.width / 2, plot.left,
-                                 std::max(plot.left, all.xRight - pad - size.width));
-    Text(hps, left, plot.top + pad + digit.descent, label, size, kStatistic);
+    DrawStatistic(hps, plot, all, view);
 }
 
 MRESULT PictureProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
