@@ -757,8 +757,8 @@ TEST_F(Calculator, LooksAsItsGoldenImages) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
-// What a screen reader is told of the main window after start and with a result, and of the
-// About box over it.
+// What a screen reader is told of the main window after start and with a result, of the About
+// box over it, and of the distribution window.
 TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {
     auto dump = [this](const char* name, std::function<HWND()> window) {
         display_.Do([name, window] {
@@ -773,6 +773,21 @@ TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {
     ClickOn(kIdAbout);
     dump("accessible_about_box", [] { return AboutBox().hwnd; });
     display_.Key(VK_NEWLINE);
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "3");
+    TypeInto(kIdValue, "7.5");
+    display_.Key(VK_F2);
+    dump("accessible_distribution", [] { return DistributionFrame(); });
+    // The picture's description follows the question at each keystroke.
+    TypeInto(kIdValue, "-2");
+    Check([] {
+        const HWND picture = WinWindowFromID(WinWindowFromID(DistributionFrame(), FID_CLIENT),
+                                             kIdDistributionPicture);
+        const auto described = pevrold::platform::accessibility::Describe({picture});
+        ASSERT_TRUE(described);
+        EXPECT_EQ(described->description,
+                  "density of Student's t with 3 degrees of freedom, lower tail below -2 shaded");
+    });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }

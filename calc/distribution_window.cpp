@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/window_records.h"
+#include "platform/accessibility/accessible_tree.h"
 
 namespace {
 
@@ -246,14 +247,30 @@ void DrawPicture(HWND hwnd, HPS hps) {
     DrawStatistic(hps, plot, all, view);
 }
 
-MRESULT PictureProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_PAINT) {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        DrawPicture(hwnd, hps);
-        WinEndPaint(hps);
-        return nullptr;
+MRESULT OnPaintPicture(HWND hwnd) {
+    const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    DrawPicture(hwnd, hps);
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+// To a screen reader the picture is an image, as a static control showing a bitmap is.
+MRESULT OnQueryAccessible(MPARAM mp1) {
+    if (auto* facts = static_cast<pevrold::platform::AccessibleFacts*>(PVOIDFROMMP(mp1))) {
+        facts->kind = pevrold::platform::AccessibleKind::Picture;
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return nullptr;
+}
+
+MRESULT PictureProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_PAINT:
+            return OnPaintPicture(hwnd);
+        case WM_QUERYACCESSIBLE:
+            return OnQueryAccessible(mp1);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
 }
 
 // ---- The client: the picture over the text ---------------------------------------------------
@@ -268,6 +285,19 @@ std::string TextOf(const DistributionView& view) {
         text.pop_back();
     }
     return text;
+}
+
+// The picture over the text, named for a screen reader: neither has words of its own to be
+// named by (a field's name is the label before it, and here none is).
+void CreateChildren(HWND client) {
+    const HWND picture = WinCreateWindow(client, kPictureClass, "", WS_VISIBLE, 0, 0, 0, 0, client,
+                                         HWND_TOP, kIdDistributionPicture, nullptr, nullptr);
+    const HWND text =
+        WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER, 0, 0, 0, 0,
+                        client, HWND_TOP, kIdDistributionText, nullptr, nullptr);
+    WinSetPresParam(text, PP_FONTNAMESIZE, sizeof kTextFont, const_cast<char*>(kTextFont));
+    pevrold::platform::accessibility::SetAccessibleName(picture, "Density");
+    pevrold::platform::accessibility::SetAccessibleName(text, "Exact p and critical values");
 }
 
 void Layout(HWND client) {
@@ -289,15 +319,9 @@ void Layout(HWND client) {
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            WinCreateWindow(hwnd, kPictureClass, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
-                            kIdDistributionPicture, nullptr, nullptr);
-            const HWND text =
-                WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER, 0, 0, 0,
-                                0, hwnd, HWND_TOP, kIdDistributionText, nullptr, nullptr);
-            WinSetPresParam(text, PP_FONTNAMESIZE, sizeof kTextFont, const_cast<char*>(kTextFont));
+        case WM_CREATE:
+            CreateChildren(hwnd);
             return nullptr;
-        }
         case WM_SIZE:
             Layout(hwnd);
             return nullptr;
@@ -330,7 +354,10 @@ void Show(const WindowState& state) {
     const HWND client = WinWindowFromID(state.frame, FID_CLIENT);
     const std::string text = TextOf(state.view);
     WinSetWindowText(WinWindowFromID(client, kIdDistributionText), text.c_str());
-    WinInvalidateRect(WinWindowFromID(client, kIdDistributionPicture), nullptr, FALSE);
+    const HWND picture = WinWindowFromID(client, kIdDistributionPicture);
+    WinInvalidateRect(picture, nullptr, FALSE);
+    pevrold::platform::accessibility::SetAccessibleDescription(picture,
+                                                               state.view.pictureDescription);
 }
 
 }  // namespace
