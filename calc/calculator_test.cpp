@@ -378,8 +378,9 @@ TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
-// F1 opens the help of the window it is pressed in: the main window's names every control the
-// window has and says what the result shows; the About box has its own. Escape closes the help
+// F1 opens the help of the window it is pressed in, in a window titled as the help's own: the
+// main window's names every control the window has and says what the result shows; the About box
+// has its own. Escape closes the help
 // window and the calculator goes on where it was.
 TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     TypeInto(kIdValue, "1.96");
@@ -390,7 +391,7 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
         ASSERT_NE(help, MainWindow().hwnd);
         char title[64] = {};
         WinQueryWindowText(help, sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - Main window");
+        EXPECT_STREQ(title, "Pevrold Help - Main window");
         std::string text(4096, '\0');
         text.resize(static_cast<std::size_t>(WinQueryWindowText(
             WinWindowFromID(help, FID_CLIENT), static_cast<LONG>(text.size()), text.data())));
@@ -415,7 +416,7 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     Check([] {
         char title[64] = {};
         WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - About");
+        EXPECT_STREQ(title, "Pevrold Help - About");
     });
     display_.Key(VK_ESC);
     display_.Key(VK_NEWLINE);  // OK has the focus again
@@ -440,7 +441,7 @@ TEST_F(Calculator, TheHelpWindowClosedGivesTheKeyboardToTheModalDialog) {
     Check([] {
         char title[64] = {};
         WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - About");
+        EXPECT_STREQ(title, "Pevrold Help - About");
     });
     display_.Key(VK_ESC);
     Check([] {
