@@ -378,10 +378,26 @@ TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
+// The text of the help window, the active window.
+std::string HelpText() {
+    std::string text(16384, '\0');
+    text.resize(static_cast<std::size_t>(
+        WinQueryWindowText(WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), FID_CLIENT),
+                           static_cast<LONG>(text.size()), text.data())));
+    return text;
+}
+
+std::string ActiveTitle() {
+    char title[128] = {};
+    WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
+    return title;
+}
+
 // F1 opens the help of the window it is pressed in, in a window titled as the help's own: the
-// main window's names every control the window has and says what the result shows; the About box
-// has its own. Escape closes the help
-// window and the calculator goes on where it was.
+// main window's names every control the window has, says what the result shows and how far its
+// eight decimals go, and tells of the keys, the clipboard, the system menu, minimizing and
+// maximizing, the distribution window and screen readers; the About box has its own. Escape
+// closes the help window and the calculator goes on where it was.
 TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     TypeInto(kIdValue, "1.96");
     display_.Key(VK_F1);
@@ -389,18 +405,33 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     Check([&help] {
         help = WinQueryActiveWindow(HWND_DESKTOP);
         ASSERT_NE(help, MainWindow().hwnd);
-        char title[64] = {};
-        WinQueryWindowText(help, sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold Help - Main window");
-        std::string text(4096, '\0');
-        text.resize(static_cast<std::size_t>(WinQueryWindowText(
-            WinWindowFromID(help, FID_CLIENT), static_cast<LONG>(text.size()), text.data())));
+        EXPECT_EQ(ActiveTitle(), "Pevrold Help - Main window");
+        const std::string text = HelpText();
         for (ULONG id : {kIdDistributionBox, kIdNormal, kIdStudentT, kIdTwoTailed, kIdChiSquare,
                          kIdFisherF, kIdParameterBox, kIdValueLabel, kIdNumeratorLabel,
                          kIdDenominatorLabel, kIdResultBox, kIdResultLabel, kIdAbout, kIdExit}) {
             EXPECT_NE(text.find(Text(id)), std::string::npos) << "no word of " << Text(id);
         }
-        for (const char* words : {"eight decimals", "1 to 999", "*ERROR*"}) {
+        for (const char* words : {"eight decimals",
+                                  "1 to 999",
+                                  "*ERROR*",
+                                  "5e-09",
+                                  "1e-08",
+                                  "F2",
+                                  "Distribution window",
+                                  "System menu",
+                                  "Alt+Space",
+                                  "F10",
+                                  "minimize",
+                                  "maximize",
+                                  "restore",
+                                  "Ctrl+X",
+                                  "Ctrl+C",
+                                  "Ctrl+V",
+                                  "Shift+Delete",
+                                  "Ctrl+Insert",
+                                  "Shift+Insert",
+                                  "Screen readers"}) {
             EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
         }
     });
@@ -413,17 +444,29 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     });
     ClickOn(kIdAbout);
     display_.Key(VK_F1);
-    Check([] {
-        char title[64] = {};
-        WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold Help - About");
-    });
+    Check([] { EXPECT_EQ(ActiveTitle(), "Pevrold Help - About"); });
     display_.Key(VK_ESC);
     display_.Key(VK_NEWLINE);  // OK has the focus again
     Check([] {
         EXPECT_EQ(AboutBox().hwnd, 0u);
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
     });
+    // The distribution window's help, from its text: what the picture and each text show.
+    display_.Key(VK_F2);
+    display_.Key(VK_F1);
+    Check([] {
+        EXPECT_EQ(ActiveTitle(), "Pevrold Help - Distribution window");
+        const std::string text = HelpText();
+        for (const char* words :
+             {"Picture", "shaded", "critical values", "Statistic as read", "Exact p",
+              "six significant digits", "eight decimals", "5e-09", "Ctrl+C"}) {
+            EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
+        }
+    });
+    display_.Key(VK_ESC);
+    Check([] { EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame()); });
+    Close();  // the distribution window
+    Check([] { EXPECT_EQ(DistributionFrame(), 0u); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }
