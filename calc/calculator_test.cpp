@@ -431,6 +431,7 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
                                   "Shift+Delete",
                                   "Ctrl+Insert",
                                   "Shift+Insert",
+                                  "Alt+F6",
                                   "Screen readers"}) {
             EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
         }
