@@ -378,9 +378,26 @@ TEST_F(Calculator, AboutBoxIgnoresOtherCommandsAndClosesOnOk) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
-// F1 opens the help of the window it is pressed in: the main window's names every control the
-// window has and says what the result shows; the About box has its own. Escape closes the help
-// window and the calculator goes on where it was.
+// The text of the help window, the active window.
+std::string HelpText() {
+    std::string text(16384, '\0');
+    text.resize(static_cast<std::size_t>(
+        WinQueryWindowText(WinWindowFromID(WinQueryActiveWindow(HWND_DESKTOP), FID_CLIENT),
+                           static_cast<LONG>(text.size()), text.data())));
+    return text;
+}
+
+std::string ActiveTitle() {
+    char title[128] = {};
+    WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
+    return title;
+}
+
+// F1 opens the help of the window it is pressed in, in a window titled as the help's own: the
+// main window's names every control the window has, says what the result shows and how far its
+// eight decimals go, and tells of the keys, the clipboard, the system menu, minimizing and
+// maximizing, the distribution window and screen readers; the About box has its own. Escape
+// closes the help window and the calculator goes on where it was.
 TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     TypeInto(kIdValue, "1.96");
     display_.Key(VK_F1);
@@ -388,18 +405,34 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     Check([&help] {
         help = WinQueryActiveWindow(HWND_DESKTOP);
         ASSERT_NE(help, MainWindow().hwnd);
-        char title[64] = {};
-        WinQueryWindowText(help, sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - Main window");
-        std::string text(4096, '\0');
-        text.resize(static_cast<std::size_t>(WinQueryWindowText(
-            WinWindowFromID(help, FID_CLIENT), static_cast<LONG>(text.size()), text.data())));
+        EXPECT_EQ(ActiveTitle(), "Pevrold Help - Main window");
+        const std::string text = HelpText();
         for (ULONG id : {kIdDistributionBox, kIdNormal, kIdStudentT, kIdTwoTailed, kIdChiSquare,
                          kIdFisherF, kIdParameterBox, kIdValueLabel, kIdNumeratorLabel,
                          kIdDenominatorLabel, kIdResultBox, kIdResultLabel, kIdAbout, kIdExit}) {
             EXPECT_NE(text.find(Text(id)), std::string::npos) << "no word of " << Text(id);
         }
-        for (const char* words : {"eight decimals", "1 to 999", "*ERROR*"}) {
+        for (const char* words : {"eight decimals",
+                                  "1 to 999",
+                                  "*ERROR*",
+                                  "5e-09",
+                                  "1e-08",
+                                  "F2",
+                                  "Distribution window",
+                                  "System menu",
+                                  "Alt+Space",
+                                  "F10",
+                                  "minimize",
+                                  "maximize",
+                                  "restore",
+                                  "Ctrl+X",
+                                  "Ctrl+C",
+                                  "Ctrl+V",
+                                  "Shift+Delete",
+                                  "Ctrl+Insert",
+                                  "Shift+Insert",
+                                  "Alt+F6",
+                                  "Screen readers"}) {
             EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
         }
     });
@@ -412,17 +445,29 @@ TEST_F(Calculator, F1ShowsTheHelpOfTheWindow) {
     });
     ClickOn(kIdAbout);
     display_.Key(VK_F1);
-    Check([] {
-        char title[64] = {};
-        WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - About");
-    });
+    Check([] { EXPECT_EQ(ActiveTitle(), "Pevrold Help - About"); });
     display_.Key(VK_ESC);
     display_.Key(VK_NEWLINE);  // OK has the focus again
     Check([] {
         EXPECT_EQ(AboutBox().hwnd, 0u);
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), MainWindow().hwnd);
     });
+    // The distribution window's help, from its text: what the picture and each text show.
+    display_.Key(VK_F2);
+    display_.Key(VK_F1);
+    Check([] {
+        EXPECT_EQ(ActiveTitle(), "Pevrold Help - Distribution window");
+        const std::string text = HelpText();
+        for (const char* words :
+             {"Picture", "shaded", "critical values", "Statistic as read", "Exact p",
+              "six significant digits", "eight decimals", "5e-09", "Ctrl+C"}) {
+            EXPECT_NE(text.find(words), std::string::npos) << "no word of " << words;
+        }
+    });
+    display_.Key(VK_ESC);
+    Check([] { EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame()); });
+    Close();  // the distribution window
+    Check([] { EXPECT_EQ(DistributionFrame(), 0u); });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }
@@ -440,7 +485,7 @@ TEST_F(Calculator, TheHelpWindowClosedGivesTheKeyboardToTheModalDialog) {
     Check([] {
         char title[64] = {};
         WinQueryWindowText(WinQueryActiveWindow(HWND_DESKTOP), sizeof title, title);
-        EXPECT_STREQ(title, "Pevrold - About");
+        EXPECT_STREQ(title, "Pevrold Help - About");
     });
     display_.Key(VK_ESC);
     Check([] {
@@ -818,8 +863,8 @@ TEST_F(Calculator, TheSystemMenuMovesTheWindowFromTheKeyboard) {
     EXPECT_EQ(RunProgram(), 0);
 }
 
-// What a screen reader is told of the main window after start and with a result, and of the
-// About box over it.
+// What a screen reader is told of the main window after start and with a result, of the About
+// box over it, and of the distribution window.
 TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {
     auto dump = [this](const char* name, std::function<HWND()> window) {
         display_.Do([name, window] {
@@ -834,6 +879,21 @@ TEST_F(Calculator, TellsAScreenReaderWhatIsOnTheScreen) {
     ClickOn(kIdAbout);
     dump("accessible_about_box", [] { return AboutBox().hwnd; });
     display_.Key(VK_NEWLINE);
+    ClickOn(kIdStudentT);
+    TypeInto(kIdNumerator, "3");
+    TypeInto(kIdValue, "7.5");
+    display_.Key(VK_F2);
+    dump("accessible_distribution", [] { return DistributionFrame(); });
+    // The picture's description follows the question at each keystroke.
+    TypeInto(kIdValue, "-2");
+    Check([] {
+        const HWND picture = WinWindowFromID(WinWindowFromID(DistributionFrame(), FID_CLIENT),
+                                             kIdDistributionPicture);
+        const auto described = pevrold::platform::accessibility::Describe({picture});
+        ASSERT_TRUE(described);
+        EXPECT_EQ(described->description,
+                  "density of Student's t with 3 degrees of freedom, lower tail below -2 shaded");
+    });
     Close();
     EXPECT_EQ(RunProgram(), 0);
 }
@@ -913,7 +973,7 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
     // The system menu's new item, by its mnemonic.
     display_.Key(VK_SPACE, KC_ALT);
     display_.Type("d");
-    expect({"Normal (Z)", "Statistic as read: 2.5", "Exact p (upper tail): p = 0.00621",
+    expect({"Normal (Z)", "Statistic as read: 2.5", "Exact p (upper tail): p = 0.00620967",
             "eight decimals: 0.00620967", "alpha = 0.05    1.6449          1.9600"});
     display_.Do([] {
         EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), DistributionFrame());
@@ -940,9 +1000,9 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
     expect({"Statistic as read: 2.51"});
     display_.Key(VK_BACKSPACE);
     display_.Key(VK_BACKSPACE);
-    expect({"Statistic as read: 2.5", "p = 0.00621"});
+    expect({"Statistic as read: 2.5", "p = 0.00620967"});
     ClickOn(kIdTwoTailed);
-    expect({"Exact p (both tails): p = 0.0124", "eight decimals: 0.01241933"});
+    expect({"Exact p (both tails): p = 0.0124193", "eight decimals: 0.01241933"});
     ClickOn(kIdStudentT);
     expect({"Student's t with 1 degree of freedom", "both tails"});
     TypeInto(kIdNumerator, "30");
@@ -962,15 +1022,23 @@ TEST_F(Calculator, TheDistributionWindowFollowsEveryKeystrokeAndLeavesTheCalcula
 // At every size of the window and at either scale, the picture's labels never overlap one
 // another and stay inside the picture.
 TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
+    // The last two-tailed and beyond the range: labelled at both ends.
     const struct {
         ULONG kind;
         const char* value;
-    } questions[] = {
-        {kIdNormal, "-1.5"}, {kIdStudentT, "40"}, {kIdChiSquare, "0.2"}, {kIdFisherF, "123456"}};
+        bool twoTailed;
+    } questions[] = {{kIdNormal, "-1.5", false},
+                     {kIdStudentT, "40", false},
+                     {kIdChiSquare, "0.2", false},
+                     {kIdFisherF, "123456", false},
+                     {kIdStudentT, "-123456789", true}};
     for (const double scale : {1.0, 2.0}) {
         wm::ApplyDisplayScale(scale);
         for (const auto& q : questions) {
             ClickOn(q.kind);
+            if (q.twoTailed) {
+                ClickOn(kIdTwoTailed);
+            }
             TypeInto(kIdValue, q.value);
             display_.Key(VK_F2);
             for (const LONG cx : {160, 240, 333, 480, 700, 1000}) {
@@ -988,7 +1056,8 @@ TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
                         WinQueryWindowRect(picture, &inside);
                         const std::vector<RECTL> labels = DistributionLabels();
                         if (cx >= 480 && cy >= 500) {
-                            EXPECT_GE(labels.size(), 6u) << "ticks of both axes and the statistic";
+                            EXPECT_GE(labels.size(), q.twoTailed ? 7u : 6u)
+                                << "ticks of both axes and the statistic (and its mirror)";
                         }
                         for (std::size_t i = 0; i < labels.size(); ++i) {
                             EXPECT_GE(labels[i].xLeft, inside.xLeft);
@@ -1012,9 +1081,10 @@ TEST_F(Calculator, TheDistributionWindowsLabelsNeverOverlap) {
     wm::ApplyDisplayScale(1.0);
 }
 
-// The distribution window opened with F2 for four questions of the main window, and closed again
-// after each: a normal two-tailed one, Student's t far in the tail, chi-square and F; at 1x and
-// at 2x, where it cannot help covering part of the main window on this screen.
+// The distribution window opened with F2 for five questions of the main window, and closed again
+// after each: a normal two-tailed one, Student's t far in the tail, chi-square, F, and a
+// two-tailed t beyond both ends of the picture; at 1x and at 2x, where it cannot help covering
+// part of the main window on this screen.
 TEST_F(Calculator, TheDistributionWindowLooksAsItsGoldenImages) {
     for (const double scale : {1.0, 2.0}) {
         wm::ApplyDisplayScale(scale);
@@ -1045,6 +1115,9 @@ TEST_F(Calculator, TheDistributionWindowLooksAsItsGoldenImages) {
         TypeInto(kIdDenominator, "20");
         TypeInto(kIdValue, "2.5");
         capture("distribution_fisher_f");
+        ClickOn(kIdStudentT);  // two-tailed again, as marked at the start
+        TypeInto(kIdValue, "1e10");
+        capture("distribution_student_t_beyond_both_ends");
         Close();
         EXPECT_EQ(RunProgram(), 0);
     }

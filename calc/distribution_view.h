@@ -31,12 +31,21 @@ struct DistributionView {
     // Where the statistic stands: inside the range, or beyond one end (then drawn at that end
     // with its value, pointing outwards).
     double statistic = 0.0;
-    int statisticBeyond = 0;       // -1 beyond the left end, +1 beyond the right one, 0 inside
-    std::string statisticLabel;    // "x = 1.96", the value as the calculator read it
+    int statisticBeyond = 0;  // -1 beyond the left end, +1 beyond the right one, 0 inside
+    // "x = 1.96", the value as the calculator read it; "x = 1e20 >" beyond the right end, "< x =
+    // -1e20" beyond the left one.
+    std::string statisticLabel;
+    // A two-tailed statistic beyond one end has its mirror beyond the other, whose tail is counted
+    // too: marked there ("< -x", "-x >"), else 0 and "".
+    int mirrorBeyond = 0;
+    std::string mirrorLabel;
     std::vector<Interval> shaded;  // the tails counted, within the range
     double criticalAt5 = 0.0;      // the critical values at alpha 0.05, as they are drawn
     bool criticalBothSides = false;
     std::vector<std::string> lines;  // the texts under the picture
+    // The picture in words, for a screen reader: "density of Student's t with 3 degrees of
+    // freedom, upper tail beyond 7.5 shaded".
+    std::string pictureDescription;
 };
 
 DistributionView DescribeDistribution(const DistributionQuestion& question);
@@ -44,12 +53,18 @@ DistributionView DescribeDistribution(const DistributionQuestion& question);
 // The density of the question's distribution at x (0 outside its range).
 double DensityOf(const DistributionQuestion& question, double x);
 
-// The exact p as the window writes it: three significant digits, in scientific notation below
-// 0.0001 ("1.97e-09"), else as a decimal fraction ("0.0148").
+// The exact p as the window writes it: six significant digits, in scientific notation below
+// 0.0001 ("1.24419e-15"), else as a decimal fraction ("0.0249979").
 std::string ExactPText(double p);
 
 // The shortest text that reads back as the same double ("1.96", "1e+300").
 std::string ShortestText(double value);
+
+// The statistic as a user writes it: the shortest digits that read back as the same double, as a
+// decimal fraction from 0.0001 up to 1e16 ("100000", "-0.0001") and beyond that in scientific
+// notation with a plain exponent ("1e-300", "2.5e20"). An infinite statistic, typed beyond a
+// double's range, is named as such; NaN as "not a number".
+std::string StatisticText(double value);
 
 // Axis ticks: the multiples of a step within [from, to], with their labels.
 struct Tick {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calc/window_records.h"
+#include "platform/accessibility/accessible_tree.h"
 
 namespace {
 
@@ -103,6 +104,44 @@ double TickStep(HPS hps, Interval range, double pelsPerUnit, bool alongX, LONG g
         step = NiceStep(step * 1.5);
     }
     return step;
+}
+
+// The statistic: a line with its label above it, or its label at the end it lies beyond, and
+// there the mirror of a two-tailed one at the other end.
+void DrawStatistic(HPS hps, const Plot& plot, const RECTL& all, const DistributionView& view) {
+    const TextSize digit = MeasureText(hps, "0");
+    const LONG pad = std::max<LONG>(digit.height / 3, 2);
+    const LONG baseline = plot.top + pad + digit.descent;
+    LONG x = plot.X(view.statistic);
+    if (view.outsideRange || view.statisticBeyond < 0) {
+        x = plot.left;
+    } else if (view.statisticBeyond > 0) {
+        x = plot.right;
+    } else if (!std::isnan(view.statistic)) {
+        Line(hps, POINTL{x, plot.bottom}, POINTL{x, plot.top}, kStatistic);
+    }
+    // Kept right of the density's labels, whose top one may reach up beside it.
+    const TextSize size = MeasureText(hps, view.statisticLabel);
+    const LONG left = std::clamp(x - size.width / 2, plot.left,
+                                 std::max(plot.left, all.xRight - pad - size.width));
+    Text(hps, left, baseline, view.statisticLabel, size, kStatistic);
+    if (view.mirrorLabel.empty()) {
+        return;
+    }
+    // The mirror's label where it does not meet the statistic's; its arrow alone where the whole
+    // does not fit, and nothing where neither does.
+    const std::string arrow = view.mirrorBeyond < 0 ? "<" : ">";
+    for (const std::string& mirror : {view.mirrorLabel, arrow}) {
+        const TextSize mirrorSize = MeasureText(hps, mirror);
+        const LONG at = view.mirrorBeyond < 0 ? plot.left : all.xRight - pad - mirrorSize.width;
+        const bool inside = at >= all.xLeft && at + mirrorSize.width <= all.xRight;
+        const bool apart =
+            at + mirrorSize.width + digit.width <= left || at >= left + size.width + digit.width;
+        if (inside && apart) {
+            Text(hps, at, baseline, mirror, mirrorSize, kStatistic);
+            return;
+        }
+    }
 }
 
 void DrawPicture(HWND hwnd, HPS hps) {
@@ -205,36 +244,33 @@ void DrawPicture(HWND hwnd, HPS hps) {
              tick.label, size, kAxis);
     }
 
-    // The statistic: a line with its value above it, or its value at the end it lies beyond.
-    std::string label = view.statisticLabel;
-    LONG x = plot.X(view.statistic);
-    if (view.outsideRange) {
-        label += ": outside the distribution's range";
-        x = plot.left;
-    } else if (view.statisticBeyond > 0) {
-        label += " >";
-        x = plot.right;
-    } else if (view.statisticBeyond < 0) {
-        label = "< " + label;
-        x = plot.left;
-    } else if (!std::isnan(view.statistic)) {
-        Line(hps, POINTL{x, plot.bottom}, POINTL{x, plot.top}, kStatistic);
+    DrawStatistic(hps, plot, all, view);
+}
+
+MRESULT OnPaintPicture(HWND hwnd) {
+    const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+    DrawPicture(hwnd, hps);
+    WinEndPaint(hps);
+    return nullptr;
+}
+
+// To a screen reader the picture is an image, as a static control showing a bitmap is.
+MRESULT OnQueryAccessible(MPARAM mp1) {
+    if (auto* facts = static_cast<pevrold::platform::AccessibleFacts*>(PVOIDFROMMP(mp1))) {
+        facts->kind = pevrold::platform::AccessibleKind::Picture;
     }
-    // Kept right of the density's labels, whose top one may reach up beside it.
-    const TextSize size = MeasureText(hps, label);
-    const LONG left = std::clamp(x - size.width / 2, plot.left,
-                                 std::max(plot.left, all.xRight - pad - size.width));
-    Text(hps, left, plot.top + pad + digit.descent, label, size, kStatistic);
+    return nullptr;
 }
 
 MRESULT PictureProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_PAINT) {
-        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        DrawPicture(hwnd, hps);
-        WinEndPaint(hps);
-        return nullptr;
+    switch (msg) {
+        case WM_PAINT:
+            return OnPaintPicture(hwnd);
+        case WM_QUERYACCESSIBLE:
+            return OnQueryAccessible(mp1);
+        default:
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 // ---- The client: the picture over the text ---------------------------------------------------
@@ -249,6 +285,19 @@ std::string TextOf(const DistributionView& view) {
         text.pop_back();
     }
     return text;
+}
+
+// The picture over the text, named for a screen reader: neither has words of its own to be
+// named by (a field's name is the label before it, and here none is).
+void CreateChildren(HWND client) {
+    const HWND picture = WinCreateWindow(client, kPictureClass, "", WS_VISIBLE, 0, 0, 0, 0, client,
+                                         HWND_TOP, kIdDistributionPicture, nullptr, nullptr);
+    const HWND text =
+        WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER, 0, 0, 0, 0,
+                        client, HWND_TOP, kIdDistributionText, nullptr, nullptr);
+    WinSetPresParam(text, PP_FONTNAMESIZE, sizeof kTextFont, const_cast<char*>(kTextFont));
+    pevrold::platform::accessibility::SetAccessibleName(picture, "Density");
+    pevrold::platform::accessibility::SetAccessibleName(text, "Exact p and critical values");
 }
 
 void Layout(HWND client) {
@@ -270,15 +319,9 @@ void Layout(HWND client) {
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE: {
-            WinCreateWindow(hwnd, kPictureClass, "", WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP,
-                            kIdDistributionPicture, nullptr, nullptr);
-            const HWND text =
-                WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER, 0, 0, 0,
-                                0, hwnd, HWND_TOP, kIdDistributionText, nullptr, nullptr);
-            WinSetPresParam(text, PP_FONTNAMESIZE, sizeof kTextFont, const_cast<char*>(kTextFont));
+        case WM_CREATE:
+            CreateChildren(hwnd);
             return nullptr;
-        }
         case WM_SIZE:
             Layout(hwnd);
             return nullptr;
@@ -311,7 +354,10 @@ void Show(const WindowState& state) {
     const HWND client = WinWindowFromID(state.frame, FID_CLIENT);
     const std::string text = TextOf(state.view);
     WinSetWindowText(WinWindowFromID(client, kIdDistributionText), text.c_str());
-    WinInvalidateRect(WinWindowFromID(client, kIdDistributionPicture), nullptr, FALSE);
+    const HWND picture = WinWindowFromID(client, kIdDistributionPicture);
+    WinInvalidateRect(picture, nullptr, FALSE);
+    pevrold::platform::accessibility::SetAccessibleDescription(picture,
+                                                               state.view.pictureDescription);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "calc/distribution_window.h"
 #include "calc/main_window.h"
@@ -21,6 +22,20 @@ void RegisterWindowClasses() {
     WinRegisterClass(hab, "frPevroldWin", MainWindowProc, CS_SIZEREDRAW | CS_MOVENOTIFY, 0);
     RegisterDistributionClasses(hab);
 }
+
+namespace {
+
+// The help window goes by its own title, never the program's: a listener who hears "Pevrold Help
+// - Main window" knows it is not in the main window.
+void TitleTheHelpWindow() {
+    GuiApplication& application = GetApplication();
+    if (application.hwndHelp != 0) {
+        const std::string title = std::string(application.szTitle) + " Help";
+        WinSendMsg(application.hwndHelp, HM_SET_HELP_WINDOW_TITLE, MPFROMP(title.c_str()), nullptr);
+    }
+}
+
+}  // namespace
 
 int PevroldMain(int argc, char** argv) {
     SetIdentity("pevrold", "Pevrold");
@@ -45,6 +60,7 @@ int PevroldMain(int argc, char** argv) {
         application.hwndMain = MainWindow().hwnd;
         AddDistributionCommands(MainWindow().hwnd);
         StartHelp();
+        TitleTheHelpWindow();
         Run(&MainWindow());
         CloseDistributionWindow();
         Destroy(&MainWindow());

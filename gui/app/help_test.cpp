@@ -65,8 +65,8 @@ TEST_F(ProgramHelp, WithoutALibraryThereIsNoInstanceAndHelpDoesNothing) {
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), active);
 }
 
-// Each operation shows its panel; a help file chosen later is handed to the instance before the
-// next help action.
+// Each operation shows its panel, in the help window titled with the program's title; a help file
+// chosen later is handed to the instance before the next help action.
 TEST_F(ProgramHelp, TheHelpOperationsShowTheirPanels) {
     SetHelpFile(first_.c_str(), 0);
     SyncHelpFile();  // the instance is made with this name: nothing to hand over later
@@ -75,17 +75,17 @@ TEST_F(ProgramHelp, TheHelpOperationsShowTheirPanels) {
     ASSERT_NE(instance, 0u);
 
     ShowHelp();
-    EXPECT_EQ(Shown(), "General: general");
+    EXPECT_EQ(Shown(), "Pevrold - General: general");
     ShowHelpPanel(77);
-    EXPECT_EQ(Shown(), "Seventy-seven: 77");
+    EXPECT_EQ(Shown(), "Pevrold - Seventy-seven: 77");
     ShowHelpContents();
-    EXPECT_EQ(Shown(), "Contents: General\nSeventy-seven");
+    EXPECT_EQ(Shown(), "Pevrold - Contents: General\nSeventy-seven");
     ShowHelpIndex();
-    EXPECT_EQ(Shown(), "Index: General\nSeventy-seven");
+    EXPECT_EQ(Shown(), "Pevrold - Index: General\nSeventy-seven");
 
     SetHelpFile(second_.c_str(), 0);
     ShowHelp();
-    EXPECT_EQ(Shown(), "Second library: second");
+    EXPECT_EQ(Shown(), "Pevrold - Second library: second");
     EXPECT_STREQ(GetApplication().szHelpFileLoaded, second_.c_str());
 
     const HWND window = WinQueryActiveWindow(HWND_DESKTOP);

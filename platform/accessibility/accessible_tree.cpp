@@ -15,8 +15,32 @@
 namespace pevrold::platform::accessibility {
 namespace {
 
+// SetAccessibleName's and SetAccessibleDescription's; handles are never reused.
 std::mutex gNamesLock;
-std::map<HWND, std::string> gNames;  // SetAccessibleName's; handles are never reused
+std::map<HWND, std::string> gNames;
+std::map<HWND, std::string> gDescriptions;
+
+// Keeps a window's text in one of the maps, dropping the texts of windows that are gone; true
+// when the text is new. The hook is told after the lock is let go: it may describe the window.
+bool Remember(std::map<HWND, std::string>& texts, HWND hwnd, const std::string& utf8) {
+    std::lock_guard<std::mutex> lock(gNamesLock);
+    std::erase_if(texts, [](const auto& entry) { return !WinIsWindow(0, entry.first); });
+    if (!WinIsWindow(0, hwnd)) {
+        return false;
+    }
+    const auto [at, added] = texts.try_emplace(hwnd, utf8);
+    if (!added && at->second == utf8) {
+        return false;
+    }
+    at->second = utf8;
+    return true;
+}
+
+std::string DescriptionOf(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(gNamesLock);
+    const auto it = gDescriptions.find(hwnd);
+    return it != gDescriptions.end() ? it->second : std::string();
+}
 
 std::string WindowText(HWND hwnd) {
     const LONG length = WinQueryWindowTextLength(hwnd);
@@ -491,10 +515,14 @@ const char* RelationName(RelationKind kind) {
 }
 
 void SetAccessibleName(HWND hwnd, const std::string& utf8) {
-    std::lock_guard<std::mutex> lock(gNamesLock);
-    std::erase_if(gNames, [](const auto& entry) { return !WinIsWindow(0, entry.first); });
-    if (WinIsWindow(0, hwnd)) {
-        gNames[hwnd] = utf8;
+    if (Remember(gNames, hwnd, utf8)) {
+        NotifyAccess(AccessEvent::NameChanged, hwnd);
+    }
+}
+
+void SetAccessibleDescription(HWND hwnd, const std::string& utf8) {
+    if (Remember(gDescriptions, hwnd, utf8)) {
+        NotifyAccess(AccessEvent::DescriptionChanged, hwnd);
     }
 }
 
@@ -513,6 +541,7 @@ std::optional<Description> Describe(Node node) {
     const std::string text = WindowText(node.hwnd);
     const HWND label = TakesLabel(d.role) ? LabelOf(node.hwnd) : 0;
     d.name = NameOf(node.hwnd, d.role, text, label);
+    d.description = DescriptionOf(node.hwnd);
     if (d.name.empty() && (d.role == Role::Dialog || d.role == Role::Alert)) {
         // A dialog without a title goes by its first words, as a sighted user reads it.
         for (HWND child : ChildWindows(node.hwnd)) {
@@ -685,6 +714,9 @@ void Dump(Node node, int depth, std::ostringstream& out) {
         << Quoted(d->name) << " [" << StateNames(d->states) << ']';
     if (!d->keyBinding.empty()) {
         out << " key=" << d->keyBinding;
+    }
+    if (!d->description.empty()) {
+        out << " description=" << Quoted(d->description);
     }
     if (d->text) {
         out << " text=" << Quoted(d->text->text) << " caret=" << d->text->caret;

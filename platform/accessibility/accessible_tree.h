@@ -88,7 +88,9 @@ struct TextFacts {
 struct Description {
     Node node;
     Role role = Role::Panel;
-    std::string name;        // UTF-8, without the mnemonic marker
+    std::string name;  // UTF-8, without the mnemonic marker
+    // UTF-8: what the name leaves out, as what a picture shows (SetAccessibleDescription).
+    std::string description;
     std::string keyBinding;  // "Alt+N" for a mnemonic, "" for none
     std::uint32_t states = 0;
     std::vector<Relation> relations;
@@ -113,12 +115,16 @@ std::vector<Node> TopLevels();
 
 // The tree below root, one node a line, indented two spaces a level:
 //   push button "About" [enabled visible focusable] key=Alt+A
-// with a node's text, relations and live flag after it; handles are written as the nodes' names.
+// with a node's description, text, relations and live flag after it; handles are written as the
+// nodes' names.
 std::string DumpTree(Node root);
 
 // Names a window whose text says nothing to a listener, such as a button showing a bitmap. The
-// name lasts as long as the window.
+// name lasts as long as the window; a change is told to the hook (AccessEvent::NameChanged).
 void SetAccessibleName(HWND hwnd, const std::string& utf8);
+// Describes what a window shows beyond its name, such as a picture's content; "" for none. It
+// lasts as long as the window; a change is told to the hook (AccessEvent::DescriptionChanged).
+void SetAccessibleDescription(HWND hwnd, const std::string& utf8);
 
 enum class Action { Click, Focus, SetText };
 // The actions node offers, in the order a backend lists them.

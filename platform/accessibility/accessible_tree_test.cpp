@@ -223,6 +223,41 @@ TEST_F(AccessibleTreeTest, MenuModeTellsEachItemItSelects) {
     EXPECT_NE(selected.front(), selected.back());
 }
 
+// A program names and describes a window that shows a picture: both come with its description
+// and in the dump, and each change, but not the same text again, is told to the hook.
+TEST_F(AccessibleTreeTest, ANameAndDescriptionGivenAreToldOncePerChange) {
+    RunDemo([&](HWND dialog) {
+        display_.Do([&, dialog] {
+            const HWND icon = WinWindowFromID(dialog, demo::kIcon);
+            SetAccessHook(Record);
+            SetAccessibleName(icon, "Pevrold");
+            SetAccessibleDescription(icon, "a bell curve");
+            SetAccessibleDescription(icon, "a bell curve");
+            SetAccessibleDescription(icon, "a bell curve, \"upper\" tail shaded");
+            SetAccessibleName(icon, "Pevrold");
+            SetAccessHook(nullptr);
+            const auto described = Describe(Node{icon});
+            ASSERT_TRUE(described);
+            EXPECT_EQ(described->role, Role::Image);
+            EXPECT_EQ(described->name, "Pevrold");
+            EXPECT_EQ(described->description, "a bell curve, \"upper\" tail shaded");
+            EXPECT_EQ(DumpTree(Node{icon}),
+                      "image \"Pevrold\" [enabled visible] description=\"a bell curve, "
+                      "\\\"upper\\\" tail shaded\"\n");
+            // A window given nothing has no description.
+            EXPECT_EQ(Of(dialog, demo::kCopy)->description, "");
+            std::vector<AccessEvent> events;
+            for (const AccessNotice& notice : Heard()) {
+                EXPECT_EQ(notice.hwnd, icon);
+                events.push_back(notice.event);
+            }
+            EXPECT_EQ(events, (std::vector<AccessEvent>{AccessEvent::NameChanged,
+                                                        AccessEvent::DescriptionChanged,
+                                                        AccessEvent::DescriptionChanged}));
+        });
+    });
+}
+
 // Windows made, shown, disabled and destroyed are told; without a hook nothing is recorded.
 TEST_F(AccessibleTreeTest, HookHearsWindowsComeAndGo) {
     SetAccessHook(Record);

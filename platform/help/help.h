@@ -8,15 +8,19 @@
 // instance. The instance then shows the panel of the focus window's identifier, else of the first
 // of its parents that has one, else the library's general panel (its first).
 //
-// Panels are shown in one help window per instance: an ordinary frame titled with the panel's
-// title, holding the panel's text in a read-only, scrollable multi-line entry field. Escape or
-// closing the frame destroys it and gives the activation back to the window that had it.
+// Panels are shown in one help window per instance: an ordinary frame of its own (no owner),
+// holding the panel's text in a read-only, scrollable multi-line entry field. Its title is the
+// help window's title followed by the panel's ("Pevrold Help - Main window"): the title bars of a
+// help window and of the panel inside it, read as one; with no help window title, the panel's
+// alone. Escape or closing the frame destroys it and gives the activation back to the window that
+// had it.
 //
 // Messages the instance answers (the reply is 0 or an HMERR_* code):
 //   HM_DISPLAY_HELP (panel id, 0)       the panel; id 0 the general panel
 //   HM_EXT_HELP (0, 0)                  the panel of the active window, else the general one
 //   HM_HELP_CONTENTS, HM_HELP_INDEX     a list of the panels' titles, in file order or sorted
 //   HM_SET_HELP_LIBRARY_NAME (name, 0)  reads another library; on failure the old one stays
+//   HM_SET_HELP_WINDOW_TITLE (title, 0) the help window's title, taken at once if it is shown
 //   HM_LOAD_HELP_TABLE                  accepted and ignored: panels are found by window id
 //   HM_SET_ACTIVE_WINDOW (active, 0)    the window HM_EXT_HELP describes
 //   WM_HELP                             the panel of the focus window (above)
@@ -65,7 +69,7 @@ struct HELPINIT {
     HMODULE hmodAccelActionBarModule;
     ULONG idAccelTable;
     ULONG idActionBar;
-    PSZ pszHelpWindowTitle;  // kept; the help window shows the panel's own title
+    PSZ pszHelpWindowTitle;  // the help window's title, before each panel's; null for none
     ULONG fShowPanelId;      // not used
     PSZ pszHelpLibraryName;  // the library to read; must be given
 };

@@ -25,7 +25,8 @@ constexpr LONG kHelpWindowHeight = 320;
 // What an instance keeps, behind its window's QWL_USER.
 struct HelpInstance {
     HelpLibrary library;
-    std::string windowTitle;  // HELPINIT's, kept for whoever asks
+    std::string windowTitle;  // HELPINIT's or HM_SET_HELP_WINDOW_TITLE's
+    std::string panelTitle;   // of the panel shown
     HWND helpWindow = 0;      // the frame showing a panel, or 0
     HWND returnTo = 0;        // the window active before the help window came
     HWND activeWindow = 0;    // from HM_SET_ACTIVE_WINDOW
@@ -106,6 +107,15 @@ HWND CreateHelpWindow(HWND instanceWindow) {
     return frame;
 }
 
+// The help window's title sets it apart from the program's windows, on the screen and to a
+// listener; the panel's follows it.
+std::string FrameTitle(const HelpInstance& instance) {
+    if (instance.windowTitle.empty()) {
+        return instance.panelTitle;
+    }
+    return instance.windowTitle + " - " + instance.panelTitle;
+}
+
 // Shows a panel in the instance's help window, made when there is none.
 ULONG ShowPanel(HWND instanceWindow, HelpInstance& instance, const std::string& title,
                 const std::string& text) {
@@ -122,7 +132,8 @@ ULONG ShowPanel(HWND instanceWindow, HelpInstance& instance, const std::string& 
     }
     const HWND frame = instance.helpWindow;
     const HWND field = WinWindowFromID(frame, FID_CLIENT);
-    WinSetWindowText(frame, title.c_str());
+    instance.panelTitle = title;
+    WinSetWindowText(frame, FrameTitle(instance).c_str());
     // The field's limit would cut a long panel.
     WinSendMsg(field, MLM_SETTEXTLIMIT, MPFROMLONG(static_cast<ULONG>(text.size() + 1)), nullptr);
     WinSetWindowText(field, text.c_str());
@@ -197,6 +208,18 @@ ULONG OnSetLibrary(HelpInstance& instance, MPARAM mp1) {
     return HMERR_NONE;
 }
 
+ULONG OnSetTitle(HelpInstance& instance, MPARAM mp1) {
+    const auto* title = static_cast<const char*>(PVOIDFROMMP(mp1));
+    if (title == nullptr) {
+        return HMERR_INVALID_PARAMETERS;
+    }
+    instance.windowTitle = title;
+    if (instance.helpWindow != 0) {
+        WinSetWindowText(instance.helpWindow, FrameTitle(instance).c_str());
+    }
+    return HMERR_NONE;
+}
+
 MRESULT HelpInstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     HelpInstance* instance = static_cast<HelpInstance*>(WinQueryWindowPtr(hwnd, QWL_USER));
     if (instance == nullptr) {
@@ -215,6 +238,8 @@ MRESULT HelpInstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(OnList(hwnd, *instance, true));
         case HM_SET_HELP_LIBRARY_NAME:
             return MRFROMLONG(OnSetLibrary(*instance, mp1));
+        case HM_SET_HELP_WINDOW_TITLE:
+            return MRFROMLONG(OnSetTitle(*instance, mp1));
         case HM_LOAD_HELP_TABLE:
             return MRFROMLONG(HMERR_NONE);
         case HM_SET_ACTIVE_WINDOW:

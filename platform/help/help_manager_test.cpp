@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "platform/accessibility/accessible_tree.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "tests/support/message_queue_test.h"
@@ -97,11 +98,12 @@ class HelpManager : public pevrold::platform::testing::MessageQueueTest {
         return path.string();
     }
 
-    HWND CreateInstance(const std::string& library, ULONG* returnCode = nullptr) {
+    HWND CreateInstance(const std::string& library, ULONG* returnCode = nullptr,
+                        const char* title = "Test Help") {
         HELPINIT init{};
         init.cb = sizeof init;
         init.ulReturnCode = 0xDEAD;
-        init.pszHelpWindowTitle = const_cast<PSZ>("Test Help");
+        init.pszHelpWindowTitle = const_cast<PSZ>(title);
         init.pszHelpLibraryName = const_cast<PSZ>(library.c_str());
         const HWND instance = WinCreateHelpInstance(hab_, &init);
         if (returnCode != nullptr) {
@@ -168,14 +170,14 @@ TEST_F(HelpManager, DisplayHelpShowsThePanelUntilEscape) {
               HMERR_NONE);
     const HWND window = HelpWindow();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(HelpTitle(), "The first field");
+    EXPECT_EQ(HelpTitle(), "Test Help - The first field");
     EXPECT_EQ(HelpText(), "About the first field,\nin two lines.");
     EXPECT_TRUE(WinQueryWindowULong(WinWindowFromID(window, FID_CLIENT), QWL_STYLE) & MLS_READONLY);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(window, FID_CLIENT));
 
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, nullptr, nullptr)), HMERR_NONE);
     EXPECT_EQ(HelpWindow(), window);
-    EXPECT_EQ(HelpTitle(), "General help");
+    EXPECT_EQ(HelpTitle(), "Test Help - General help");
     EXPECT_EQ(HelpText(), "About everything.");
 
     display_.Key(VK_ESC);
@@ -185,6 +187,42 @@ TEST_F(HelpManager, DisplayHelpShowsThePanelUntilEscape) {
     });
     RunScript();
     EXPECT_TRUE(display_.ScriptEnded());
+}
+
+// The help window is a frame of its own, titled with the help window's title and the panel's
+// (the panel's alone when the instance has none), and so named to a screen reader: never taken
+// for the program's window. A new help window title retitles the window shown at once.
+TEST_F(HelpManager, TheHelpWindowIsAFrameOfItsOwnTitledWithTheHelpsTitleAndThePanels) {
+    instance_ = CreateInstance(library_);
+    ASSERT_NE(instance_, 0u);
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(500), nullptr)),
+              HMERR_NONE);
+    const HWND window = HelpWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(WinQueryWindow(window, QW_OWNER), 0u);
+    const auto described = accessibility::Describe({window});
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->role, accessibility::Role::Frame);
+    EXPECT_EQ(described->name, "Test Help - The frame");
+
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_SET_HELP_WINDOW_TITLE,
+                                    const_cast<char*>("Program Help"), nullptr)),
+              HMERR_NONE);
+    EXPECT_EQ(HelpTitle(), "Program Help - The frame");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_SET_HELP_WINDOW_TITLE, nullptr, nullptr)),
+              HMERR_INVALID_PARAMETERS);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, nullptr, nullptr)), HMERR_NONE);
+    EXPECT_EQ(HelpTitle(), "Program Help - General help");
+    ASSERT_TRUE(WinDestroyHelpInstance(std::exchange(instance_, 0)));
+
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        instance_ = CreateInstance(library_, nullptr, none);
+        ASSERT_NE(instance_, 0u);
+        ASSERT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(500), nullptr)),
+                  HMERR_NONE);
+        EXPECT_EQ(HelpTitle(), "The frame");
+        ASSERT_TRUE(WinDestroyHelpInstance(std::exchange(instance_, 0)));
+    }
 }
 
 // Closing the help window by the system (Alt+F4) closes it alone: the program's loop goes on.
@@ -208,10 +246,10 @@ TEST_F(HelpManager, ContentsIndexLibraryAndDestroy) {
     instance_ = CreateInstance(library_);
     ASSERT_NE(instance_, 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_HELP_CONTENTS, nullptr, nullptr)), HMERR_NONE);
-    EXPECT_EQ(HelpTitle(), "Contents");
+    EXPECT_EQ(HelpTitle(), "Test Help - Contents");
     EXPECT_EQ(HelpText(), "General help\nThe frame\nThe first field");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_HELP_INDEX, nullptr, nullptr)), HMERR_NONE);
-    EXPECT_EQ(HelpTitle(), "Index");
+    EXPECT_EQ(HelpTitle(), "Test Help - Index");
     EXPECT_EQ(HelpText(), "General help\nThe first field\nThe frame");
 
     // A library that cannot be read leaves the one in use; a good one replaces it.
@@ -230,7 +268,7 @@ TEST_F(HelpManager, ContentsIndexLibraryAndDestroy) {
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(500), nullptr)),
               HMERR_PANEL_NOT_FOUND);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, nullptr, nullptr)), HMERR_NONE);
-    EXPECT_EQ(HelpTitle(), "Nine");
+    EXPECT_EQ(HelpTitle(), "Test Help - Nine");
     EXPECT_EQ(LONGFROMMR(WinSendMsg(instance_, HM_DISPLAY_HELP, MPFROMLONG(10), nullptr)),
               HMERR_NONE);
     EXPECT_EQ(HelpText(), longText + "\n" + longText);  // longer than a field holds at first
@@ -286,8 +324,9 @@ TEST_P(F1Routing, ReachesTheInstanceAlongTheOwners) {
 
 INSTANTIATE_TEST_SUITE_P(
     HelpManager, F1Routing,
-    ::testing::Values(F1Case{"FieldPanel", kFieldWithPanel, true, false, "The first field"},
-                      F1Case{"FramePanel", kFieldWithout, true, false, "The frame"},
+    ::testing::Values(F1Case{"FieldPanel", kFieldWithPanel, true, false,
+                             "Test Help - The first field"},
+                      F1Case{"FramePanel", kFieldWithout, true, false, "Test Help - The frame"},
                       F1Case{"NoInstance", kFieldWithPanel, false, false, nullptr},
                       F1Case{"ClientAnswers", kFieldWithPanel, true, true, nullptr}),
     [](const ::testing::TestParamInfo<F1Case>& info) { return std::string(info.param.name); });

@@ -68,6 +68,10 @@ enum class AccessEvent {
     // change as TextRemoved and TextInserted before.
     TextChanged,
     SelectionChanged,  // a list box's selection, a menu's highlighted item (position: its id)
+    // The name or description a program gave the window for listeners changed
+    // (accessibility/accessible_tree.h: SetAccessibleName, SetAccessibleDescription).
+    NameChanged,
+    DescriptionChanged,
 };
 
 struct AccessNotice {

@@ -249,6 +249,7 @@ inline constexpr ULONG HM_DISPLAY_HELP = 0x0222;
 inline constexpr ULONG HM_EXT_HELP = 0x0223;
 inline constexpr ULONG HM_HELP_INDEX = 0x0227;
 inline constexpr ULONG HM_HELP_CONTENTS = 0x0228;
+inline constexpr ULONG HM_SET_HELP_WINDOW_TITLE = 0x022C;
 inline constexpr ULONG HM_SET_HELP_LIBRARY_NAME = 0x022E;
 inline constexpr ULONG HM_LOAD_HELP_TABLE = 0x022F;
 inline constexpr ULONG HM_SET_ACTIVE_WINDOW = 0x0230;

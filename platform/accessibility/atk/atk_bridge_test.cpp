@@ -370,6 +370,33 @@ TEST_F(AtkBridgeTest, ChangesBecomeTheSignalsAReaderHears) {
     EXPECT_EQ(heard, expected);
 }
 
+void OnPropertyChange(AtkObject* object, AtkPropertyValues* values, gpointer) {
+    Signals().push_back(NameOf(object) + " " + values->property_name);
+}
+
+// A description a program gives a window is the object's, and a reader hears it change, as it
+// hears the name given change.
+TEST_F(AtkBridgeTest, ADescriptionIsTheObjectsAndItsChangesAreTold) {
+    Signals().clear();
+    RunDemo([&](HWND dialog) {
+        display_.Do([&, dialog] {
+            const HWND icon = WinWindowFromID(dialog, demo::kIcon);
+            AtkObject* object = ObjectFor(Node{icon});
+            ASSERT_NE(object, nullptr);
+            EXPECT_STREQ(atk_object_get_description(object), "");
+            g_signal_connect(object, "property-change", G_CALLBACK(OnPropertyChange), nullptr);
+            SetAccessHook(SendAccessNotice);
+            SetAccessibleDescription(icon, "a bell curve, upper tail shaded");
+            EXPECT_STREQ(atk_object_get_description(object), "a bell curve, upper tail shaded");
+            SetAccessibleName(icon, "Density");
+            SetAccessHook(nullptr);
+            EXPECT_STREQ(atk_object_get_name(object), "Density");
+        });
+    });
+    EXPECT_EQ(Signals(), (std::vector<std::string>{"image \"\" accessible-description",
+                                                   "image \"Density\" accessible-name"}));
+}
+
 // A reader that came to know the program after its window was shown hears where the user is.
 TEST_F(AtkBridgeTest, FocusAndActivationAreToldAgainForLateListeners) {
     Signals().clear();

@@ -35,6 +35,13 @@ void NotifyState(Node node, AtkStateType state, bool on) {
     }
 }
 
+// atk-bridge hears a property's change through AtkObject's notify and reads the new value back.
+void NotifyProperty(Node node, const char* property) {
+    if (AtkObject* object = ExistingObjectFor(node)) {
+        g_object_notify(G_OBJECT(object), property);
+    }
+}
+
 gint CharacterCount(const std::string& utf8) {
     return static_cast<gint>(g_utf8_strlen(utf8.c_str(), static_cast<gssize>(utf8.size())));
 }
@@ -235,6 +242,12 @@ void SendAccessNotice(const AccessNotice& notice) {
             break;
         case AccessEvent::SelectionChanged:
             SelectionChanged(node, notice.position);
+            break;
+        case AccessEvent::NameChanged:
+            NotifyProperty(node, "accessible-name");
+            break;
+        case AccessEvent::DescriptionChanged:
+            NotifyProperty(node, "accessible-description");
             break;
     }
 }

@@ -24,6 +24,7 @@ struct PevroldNode {
     LONG item;
     gboolean dropped;
     gchar* name;
+    gchar* description;
     gchar* keyBinding;
     gchar* toldText;
 };
@@ -207,6 +208,11 @@ const gchar* NodeGetName(AtkObject* object) {
     return Keep(AsNode(object)->name, d ? d->name : "");
 }
 
+const gchar* NodeGetDescription(AtkObject* object) {
+    const std::optional<Description> d = Describe(object);
+    return Keep(AsNode(object)->description, d ? d->description : "");
+}
+
 AtkObject* NodeGetParent(AtkObject* object) {
     const PevroldNode* n = AsNode(object);
     if (n->dropped) {
@@ -329,6 +335,7 @@ AtkAttributeSet* NodeGetAttributes(AtkObject* object) {
 void NodeFinalize(GObject* object) {
     PevroldNode* n = AsNode(object);
     g_free(n->name);
+    g_free(n->description);
     g_free(n->keyBinding);
     g_free(n->toldText);
     G_OBJECT_CLASS(pevrold_node_parent_class)->finalize(object);
@@ -339,6 +346,7 @@ void pevrold_node_init(PevroldNode*) {}
 void pevrold_node_class_init(PevroldNodeClass* klass) {
     AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
     atk->get_name = NodeGetName;
+    atk->get_description = NodeGetDescription;
     atk->get_parent = NodeGetParent;
     atk->get_n_children = NodeGetNChildren;
     atk->ref_child = NodeRefChild;

@@ -1,7 +1,9 @@
 #include "platform/display/common/top_level.h"
 
 #include <cstring>
+#include <optional>
 
+#include "platform/accessibility/accessible_tree.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gpi/codepage850.h"
 #include "platform/gpi/gpi.h"
@@ -27,7 +29,13 @@ std::string TitleOf(HWND top) {
     }
     char text[256] = {};
     WinQueryWindowText(top, sizeof text, text);
-    return gpi::Cp850ToUtf8(text);
+    if (text[0] != '\0') {
+        return gpi::Cp850ToUtf8(text);
+    }
+    // A window without a title (a dialog with no title bar, as the About box) goes in the
+    // desktop's window lists by the name a screen reader hears for it: its first words.
+    const std::optional<accessibility::Description> described = accessibility::Describe({top});
+    return described ? described->name : std::string();
 }
 
 bool IsMenuPopup(HWND hwnd) {

@@ -9,7 +9,8 @@
 
 namespace pevrold::platform::display {
 
-// The window-list title of a window, or its own text, in UTF-8.
+// The window-list title of a window, else its own text, else the name the accessible tree gives
+// it (a titleless dialog goes by its first label), in UTF-8.
 std::string TitleOf(HWND top);
 
 // Whether a window is a menu's popup (the menu class), which a desktop places and grabs for.
