@@ -82,74 +82,39 @@ test-sanitize: deps
 	    LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp \
 	    ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# Bounded runs of the fuzz targets (libFuzzer, clang): the decimal reader, alone and against
+# Bounded runs of the fuzz targets (fuzz/; libFuzzer, clang): the decimal reader, alone and against
 # strtod and strtold, the decimal arithmetic, GuiString against std::string, the help-library
 # reader, the D-Bus message reader of the displays' bus client, the message-file reader with
-# DosGetMessage, the image file reader, and keys and pastes into entry fields read by the
-# calculator. The last two need the stand-in, so their targets come
-# from a clang build of the tree instrumented for fuzzing. Targets with seeds start from a corpus
-# their script writes. The runs bounded by time take FUZZ_TIME seconds each, so that the whole
-# stays within about eight minutes on two cores, the build of the tree included.
+# DosGetMessage, the face memory kept between starts, the image file reader, and keys and pastes
+# into entry fields read by the calculator. All come from one clang build of the tree
+# instrumented for fuzzing. Targets with seeds start from a corpus their script writes. The runs
+# bounded by time take FUZZ_TIME seconds each, so that the whole stays within about eight minutes
+# on two cores, the build of the tree included.
 FUZZ_DIR ?= build/fuzz
 FUZZ_TIME ?= 30
-FUZZ_CXX := clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=all -I.
+FUZZ_BIN = $(FUZZ_DIR)/tree/fuzz
+# Runs a target on a fresh corpus from its seed script:
+# $(call fuzz_corpus,<target>,<script>,<options>[,<environment of the run>]).
+fuzz_corpus = rm -rf $(FUZZ_DIR)/$(1)_seeds $(FUZZ_DIR)/$(1)_corpus && \
+    scripts/$(2) $(FUZZ_DIR)/$(1)_seeds && mkdir -p $(FUZZ_DIR)/$(1)_corpus && \
+    $(4) $(FUZZ_BIN)/$(1) $(FUZZ_DIR)/$(1)_corpus $(FUZZ_DIR)/$(1)_seeds -seed=1 \
+    -print_final_stats=1 -max_total_time=$(FUZZ_TIME) $(3)
 fuzz: deps
-	mkdir -p $(FUZZ_DIR)
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	    -I. decimal/decimal_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp text/string_memory.cpp \
-	    -o $(FUZZ_DIR)/decimal_fuzz
-	$(FUZZ_DIR)/decimal_fuzz -runs=200000 -max_len=300 -seed=1
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	    -I. decimal/decimal_arithmetic_fuzz.cpp decimal/decimal.cpp decimal/arithmetic.cpp \
-	    text/gui_string.cpp text/string_memory.cpp -o $(FUZZ_DIR)/decimal_arithmetic_fuzz
-	$(FUZZ_DIR)/decimal_arithmetic_fuzz -runs=100000 -max_total_time=$(FUZZ_TIME) -max_len=600 \
-	    -seed=1
-	clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-	    -I. platform/help/help_library_fuzz.cpp platform/help/help_library.cpp \
-	    -o $(FUZZ_DIR)/help_library_fuzz
-	$(FUZZ_DIR)/help_library_fuzz -runs=200000 -max_len=2000 -seed=1
-	$(FUZZ_CXX) platform/display/common/dbus_message_fuzz.cpp \
-	    platform/display/common/dbus_message.cpp -o $(FUZZ_DIR)/dbus_message_fuzz
-	$(FUZZ_DIR)/dbus_message_fuzz -runs=2000000 -max_total_time=$(FUZZ_TIME) -max_len=4096 -seed=1
-	$(FUZZ_CXX) decimal/decimal_strtod_fuzz.cpp decimal/decimal.cpp text/gui_string.cpp \
-	    text/string_memory.cpp -o $(FUZZ_DIR)/decimal_strtod_fuzz
-	rm -rf $(FUZZ_DIR)/decimal_seeds $(FUZZ_DIR)/decimal_strtod_corpus
-	scripts/decimal-corpus $(FUZZ_DIR)/decimal_seeds
-	mkdir -p $(FUZZ_DIR)/decimal_strtod_corpus
-	$(FUZZ_DIR)/decimal_strtod_fuzz $(FUZZ_DIR)/decimal_strtod_corpus $(FUZZ_DIR)/decimal_seeds \
-	    -dict=decimal/decimal.dict -max_total_time=$(FUZZ_TIME) -max_len=400 -seed=1 \
-	    -print_final_stats=1
-	$(FUZZ_CXX) text/gui_string_fuzz.cpp text/gui_string.cpp text/string_memory.cpp \
-	    -o $(FUZZ_DIR)/gui_string_fuzz
-	rm -rf $(FUZZ_DIR)/gui_string_seeds $(FUZZ_DIR)/gui_string_corpus
-	scripts/gui-string-corpus $(FUZZ_DIR)/gui_string_seeds
-	mkdir -p $(FUZZ_DIR)/gui_string_corpus
-	$(FUZZ_DIR)/gui_string_fuzz $(FUZZ_DIR)/gui_string_corpus $(FUZZ_DIR)/gui_string_seeds \
-	    -max_total_time=$(FUZZ_TIME) -max_len=2000 -seed=1 -print_final_stats=1
-	$(FUZZ_CXX) platform/dos/message_file_fuzz.cpp platform/dos/message_file.cpp \
-	    -o $(FUZZ_DIR)/message_file_fuzz
-	rm -rf $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/message_corpus
-	scripts/message-file-corpus $(FUZZ_DIR)/message_seeds
-	mkdir -p $(FUZZ_DIR)/message_corpus
-	$(FUZZ_DIR)/message_file_fuzz $(FUZZ_DIR)/message_corpus $(FUZZ_DIR)/message_seeds \
-	    -dict=platform/dos/message_file.dict -max_total_time=$(FUZZ_TIME) -max_len=2000 -seed=1 \
-	    -print_final_stats=1
 	cmake -S . -B $(FUZZ_DIR)/tree $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DCMAKE_CXX_COMPILER=clang++ -DPEVROLD_FUZZ=ON -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=OFF
-	cmake --build $(FUZZ_DIR)/tree --target image_file_fuzz entry_field_fuzz -j $(JOBS)
-	rm -rf $(FUZZ_DIR)/image_seeds $(FUZZ_DIR)/image_corpus
-	scripts/image-file-corpus $(FUZZ_DIR)/image_seeds
-	mkdir -p $(FUZZ_DIR)/image_corpus
-	$(FUZZ_DIR)/tree/gui/image_file_fuzz $(FUZZ_DIR)/image_corpus $(FUZZ_DIR)/image_seeds \
-	    -max_total_time=$(FUZZ_TIME) -max_len=2048 -seed=1 -print_final_stats=1
-	rm -rf $(FUZZ_DIR)/entry_field_seeds $(FUZZ_DIR)/entry_field_corpus
-	scripts/entry-field-corpus $(FUZZ_DIR)/entry_field_seeds
-	mkdir -p $(FUZZ_DIR)/entry_field_corpus
-	LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp \
-	    $(FUZZ_DIR)/tree/calc/entry_field_fuzz $(FUZZ_DIR)/entry_field_corpus \
-	    $(FUZZ_DIR)/entry_field_seeds -max_total_time=$(FUZZ_TIME) -max_len=1500 -seed=1 \
-	    -print_final_stats=1
+	cmake --build $(FUZZ_DIR)/tree --target fuzz_targets -j $(JOBS)
+	$(FUZZ_BIN)/decimal_fuzz -runs=200000 -max_len=300 -seed=1
+	$(FUZZ_BIN)/decimal_arithmetic_fuzz -runs=100000 -max_total_time=$(FUZZ_TIME) -max_len=600 \
+	    -seed=1
+	$(FUZZ_BIN)/help_library_fuzz -runs=200000 -max_len=2000 -seed=1
+	$(FUZZ_BIN)/dbus_message_fuzz -runs=2000000 -max_total_time=$(FUZZ_TIME) -max_len=4096 -seed=1
+	$(call fuzz_corpus,decimal_strtod_fuzz,decimal-corpus,-dict=fuzz/decimal.dict -max_len=400)
+	$(call fuzz_corpus,gui_string_fuzz,gui-string-corpus,-max_len=2000)
+	$(call fuzz_corpus,message_file_fuzz,message-file-corpus,-dict=fuzz/message_file.dict -max_len=2000)
+	$(call fuzz_corpus,face_memory_fuzz,face-memory-corpus,-dict=fuzz/face_memory.dict -max_len=2000)
+	$(call fuzz_corpus,image_file_fuzz,image-file-corpus,-max_len=2048)
+	$(call fuzz_corpus,entry_field_fuzz,entry-field-corpus,-max_len=1500,\
+	    LSAN_OPTIONS=print_suppressions=0:suppressions=$(CURDIR)/tests/e2e/host_libraries.supp)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
