@@ -1,6 +1,7 @@
 #include "gui/app/application.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -69,10 +70,15 @@ void SetIdentity(const char* moduleName, const char* title) {
     if (char* separator = std::strrchr(path, '/')) {
         *separator = '\0';
     }
-    const std::string module = moduleName != nullptr ? moduleName : "";
-    CopyText(app.szMsgFileDefault, (std::string(path) + "/" + module + ".msg").c_str());
+    // Made in place: the identity is given before anything else and must not fail for want of
+    // memory.
+    const char* module = moduleName != nullptr ? moduleName : "";
+    char name[sizeof path + sizeof app.szMsgFileDefault + 8];
+    std::snprintf(name, sizeof name, "%s/%s.msg", path, module);
+    CopyText(app.szMsgFileDefault, name);
     CopyText(app.szMsgFile, app.szMsgFileDefault);
-    CopyText(app.szHelpFileDefault, (module + ".hlp").c_str());
+    std::snprintf(name, sizeof name, "%s.hlp", module);
+    CopyText(app.szHelpFileDefault, name);
     CopyText(app.szHelpFileLoaded, app.szHelpFileDefault);
     CopyText(app.szHelpFile, app.szHelpFileDefault);
     app.hmodHelpTable = 0;

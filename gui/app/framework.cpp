@@ -202,16 +202,6 @@ LONG QueryDataIndex(HWND hwnd) {
     return (reply >> 16) == 1 ? static_cast<LONG>(reply & 0xFFFF) : -1;  // see GuiDataIndexReply
 }
 
-std::vector<HWND> ChildWindows(HWND hwnd) {
-    std::vector<HWND> children;
-    const HENUM henum = WinBeginEnumWindows(hwnd);
-    for (HWND child = WinGetNextWindow(henum); child != 0; child = WinGetNextWindow(henum)) {
-        children.push_back(child);
-    }
-    WinEndEnumWindows(henum);
-    return children;
-}
-
 BOOL SetPointerIfInside(HWND hwnd, HPOINTER pointer) {
     POINTL at{};
     WinQueryPointerPos(HWND_DESKTOP, &at);

@@ -8,8 +8,6 @@
 // class procedures in GuiFrameworkProc.
 #pragma once
 
-#include <vector>
-
 #include "gui/app/framework_messages.h"
 #include "gui/app/image.h"
 #include "gui/app/window_record.h"
@@ -73,7 +71,40 @@ BOOL GuiBroadcast(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // The window's framework data index (0xFFFF: a framework window without data area), or -1 for
 // a window outside the framework.
 LONG QueryDataIndex(HWND hwnd);
-// The window's children in order (front to back), as they are now: one enumeration.
-std::vector<HWND> ChildWindows(HWND hwnd);
+// The window's children in order (front to back), as they were when the walk began: the window
+// manager's enumeration, walked with `for (HWND child : ChildWindows(hwnd))`. The framework keeps
+// no list of its own, so that a walk cannot fail for want of memory; a window made or destroyed
+// meanwhile does not disturb it. An enumeration the window manager cannot begin walks nothing.
+class ChildWindows {
+  public:
+    explicit ChildWindows(HWND hwnd) : henum_(WinBeginEnumWindows(hwnd)) {}
+    ~ChildWindows() {
+        if (henum_ != 0) {
+            WinEndEnumWindows(henum_);
+        }
+    }
+    ChildWindows(const ChildWindows&) = delete;
+    ChildWindows& operator=(const ChildWindows&) = delete;
+
+    class Iterator {
+      public:
+        Iterator(HENUM henum, HWND current) : henum_(henum), current_(current) {}
+        HWND operator*() const { return current_; }
+        Iterator& operator++() {
+            current_ = WinGetNextWindow(henum_);
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return current_ != other.current_; }
+
+      private:
+        HENUM henum_;
+        HWND current_;
+    };
+    Iterator begin() { return Iterator(henum_, henum_ != 0 ? WinGetNextWindow(henum_) : 0); }
+    Iterator end() { return Iterator(henum_, 0); }
+
+  private:
+    HENUM henum_;
+};
 // Shows the pointer when the mouse is over the window; 0 and nothing done otherwise.
 BOOL SetPointerIfInside(HWND hwnd, HPOINTER pointer);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace pevrold::gui {
 namespace {
@@ -296,8 +295,8 @@ HBITMAP CopyBitmap(HBITMAP hbm) {
     if (hbm == 0) {
         return 0;
     }
-    std::vector<BYTE> headerBytes(64, 0);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER2*>(headerBytes.data());
+    alignas(BITMAPINFOHEADER2) BYTE headerBytes[64] = {};
+    auto* header = reinterpret_cast<BITMAPINFOHEADER2*>(headerBytes);
     header->cbFix = 64;
     if (!GpiQueryBitmapInfoHeader(hbm, header)) {
         return 0;

@@ -485,11 +485,13 @@ char* MleText(HWND hwnd) {
 void SetMleText(HWND hwnd, const char* given) {
     WinSendMsg(hwnd, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(static_cast<ULONG>(-1)));
     WinSendMsg(hwnd, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), nullptr);
-    std::string text = given != nullptr ? given : "";
-    WinSendMsg(hwnd, MLM_SETIMPORTEXPORT, text.data(),
-               MPFROMLONG(static_cast<ULONG>(text.size() + 1)));
+    // Imported from the caller's text itself, which the import only reads: no copy to make, so
+    // setting a text cannot fail for want of memory here.
+    char* text = const_cast<char*>(given != nullptr ? given : "");
+    const auto length = static_cast<ULONG>(std::strlen(text));
+    WinSendMsg(hwnd, MLM_SETIMPORTEXPORT, text, MPFROMLONG(length + 1));
     IPT offset = 0;
-    WinSendMsg(hwnd, MLM_IMPORT, &offset, MPFROMLONG(static_cast<ULONG>(text.size())));
+    WinSendMsg(hwnd, MLM_IMPORT, &offset, MPFROMLONG(length));
     WinSendMsg(hwnd, MLM_RESETUNDO, nullptr, nullptr);
 }
 

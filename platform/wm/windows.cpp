@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/dos/dos.h"
 #include "platform/gpi/surfaces.h"
@@ -372,9 +373,14 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
     if (window == nullptr) {
         return 0;
     }
-    auto enumeration = std::make_unique<Enumeration>();
-    enumeration->windows = window->children;
-    return state.enumerations.Add(std::move(enumeration));
+    try {
+        auto enumeration = std::make_unique<Enumeration>();
+        enumeration->windows = window->children;
+        return state.enumerations.Add(std::move(enumeration));
+    } catch (const std::bad_alloc&) {
+        SetLastError(PMERR_NOT_ENOUGH_MEMORY);  // the walk's copy of the children
+        return 0;
+    }
 }
 
 HWND WinGetNextWindow(HENUM henum) {
