@@ -6,6 +6,7 @@
 
 #include "platform/base/types.h"
 #include "platform/gpi/drawing.h"
+#include "platform/wm/constants.h"
 
 // Frame creation flags (FRAMECDATA) and frame styles.
 inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
@@ -230,17 +231,8 @@ inline constexpr ULONG SBM_QUERYPOS = 0x01A2;
 inline constexpr ULONG SBM_QUERYRANGE = 0x01A3;
 inline constexpr ULONG SBM_SETTHUMBSIZE = 0x01A6;
 
-inline constexpr USHORT SB_LINEUP = 1;
-inline constexpr USHORT SB_LINELEFT = 1;
-inline constexpr USHORT SB_LINEDOWN = 2;
-inline constexpr USHORT SB_LINERIGHT = 2;
-inline constexpr USHORT SB_PAGEUP = 3;
-inline constexpr USHORT SB_PAGELEFT = 3;
-inline constexpr USHORT SB_PAGEDOWN = 4;
-inline constexpr USHORT SB_PAGERIGHT = 4;
-inline constexpr USHORT SB_SLIDERTRACK = 5;
-inline constexpr USHORT SB_SLIDERPOSITION = 6;
-inline constexpr USHORT SB_ENDSCROLL = 7;
+// Their commands in WM_VSCROLL and WM_HSCROLL (SB_*) are the window manager's
+// (wm/constants.h), which makes them for the wheel too.
 
 // Multi-line entry fields.
 inline constexpr ULONG MLS_WORDWRAP = 0x0001;

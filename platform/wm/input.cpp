@@ -1,6 +1,7 @@
 #include "platform/wm/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -145,6 +146,52 @@ bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags) {
         return false;
     }
     return PostMouse(down ? kDown[button - 1] : kUp[button - 1], x, y, fsFlags);
+}
+
+bool PostWheel(LONG x, LONG y, LONG notches) {
+    constexpr LONG kLinesPerNotch = 3;
+    // The window a click at the point would reach, chosen as PostMouse chooses it.
+    auto target = [x, y]() -> HWND {
+        wm::State& state = wm::TheState();
+        std::vector<HWND> candidates;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
+            candidates = WindowsUnder(state, x, y);
+        }
+        if (candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0]) {
+            return candidates[0];
+        }
+        HWND skipTo = 0;
+        for (HWND hwnd : candidates) {
+            if (skipTo != 0 && hwnd != skipTo) {
+                continue;
+            }
+            skipTo = 0;
+            if (!TakesInput(hwnd)) {
+                skipTo = WinQueryWindow(hwnd, QW_PARENT);
+                continue;
+            }
+            const USHORT hit = SHORT1FROMMR(
+                WinSendMsg(hwnd, WM_HITTEST, PointParam(LocalPoint(hwnd, x, y)), nullptr));
+            if (hit != HT_TRANSPARENT) {
+                return hit == HT_DISCARD || hit == HT_ERROR ? 0 : hwnd;
+            }
+        }
+        return 0;
+    }();
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    wm::Window* window = state.Find(target);
+    wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr;
+    if (queue == nullptr || notches == 0) {
+        return false;
+    }
+    const USHORT command = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    bool posted = true;
+    for (LONG i = 0; i < kLinesPerNotch * std::abs(notches) && posted; ++i) {
+        posted = state.Post(*queue, target, WM_VSCROLL, nullptr, MPFROM2SHORT(0, command));
+    }
+    return posted && state.Post(*queue, target, WM_VSCROLL, nullptr, MPFROM2SHORT(0, SB_ENDSCROLL));
 }
 
 }  // namespace pevrold::platform
