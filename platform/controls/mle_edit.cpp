@@ -79,7 +79,9 @@ std::size_t ReplaceSelection(HWND hwnd, MleState& s, const std::string& text) {
 }
 
 void Copy(const MleState& s) {
-    SetClipboardText(Selected(s));
+    if (s.anchor != s.cursor) {
+        SetClipboardText(Selected(s));
+    }
 }
 
 void Cut(HWND hwnd, MleState& s) {

@@ -20,6 +20,7 @@ std::size_t DeleteRange(HWND hwnd, MleState& s, std::size_t from, std::size_t co
 // Returns the characters inserted in place of the selection.
 std::size_t ReplaceSelection(HWND hwnd, MleState& s, const std::string& text);
 
+// An empty selection leaves the clipboard as it is.
 void Copy(const MleState& s);
 // Copies, and deletes the selection unless the field is read-only.
 void Cut(HWND hwnd, MleState& s);

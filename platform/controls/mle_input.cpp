@@ -121,15 +121,23 @@ void Insert(HWND hwnd, MleState& s, const std::string& text) {
     }
 }
 
-// The editing keys. False for a key the field leaves to its owner.
-bool EditKey(HWND hwnd, MleState& s, USHORT vk, bool shift) {
+// The editing keys, and Shift+Delete, Ctrl+Insert and Shift+Insert for the clipboard. False for
+// a key the field leaves to its owner.
+bool EditKey(HWND hwnd, MleState& s, USHORT vk, bool shift, bool ctrl) {
     switch (vk) {
         case VK_BACKSPACE:
             Erase(hwnd, s, false);
             return true;
         case VK_DELETE:
-            Erase(hwnd, s, true);
+            shift ? Cut(hwnd, s) : Erase(hwnd, s, true);
             return true;
+        case VK_INSERT:
+            if (ctrl) {
+                Copy(s);
+            } else if (shift) {
+                Paste(hwnd, s);
+            }
+            return ctrl || shift;
         case VK_NEWLINE:
         case VK_ENTER:
             Insert(hwnd, s, "\n");
@@ -169,7 +177,7 @@ bool ApplyKey(HWND hwnd, MleState& s, USHORT flags, USHORT ch, USHORT vk) {
         return true;
     }
     if (flags & KC_VIRTUALKEY) {
-        if (MoveKey(hwnd, s, vk, shift, ctrl) || EditKey(hwnd, s, vk, shift)) {
+        if (MoveKey(hwnd, s, vk, shift, ctrl) || EditKey(hwnd, s, vk, shift, ctrl)) {
             return true;
         }
         if (vk != VK_SPACE) {

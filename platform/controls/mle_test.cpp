@@ -442,4 +442,29 @@ TEST_F(MleView, AnArrowHeldDownKeepsScrolling) {
     WinDestroyWindow(field.hwnd);
 }
 
+// With nothing selected, copying and cutting leave the clipboard as it was, by key and by
+// message; a selection is copied by Ctrl+Insert as by Ctrl+C.
+TEST_F(Mle, CopyingNothingLeavesTheClipboard) {
+    Import("one two");
+    Send(MLM_SETSEL, MPFROMLONG(3), MPFROMLONG(3));
+    SetClipboardText("kept");
+    HeadlessDisplay display;
+    WinSetFocus(HWND_DESKTOP, mle_);
+    display.Type("c", KC_CTRL);
+    display.Key(VK_INSERT, KC_CTRL);
+    display.Type("x", KC_CTRL);
+    display.Key(VK_DELETE, KC_SHIFT);
+    display.Do([&] {
+        Send(MLM_COPY);
+        Send(MLM_CUT);
+        EXPECT_EQ(ClipboardText(), "kept");
+        EXPECT_EQ(Export(), "one two");
+        Send(MLM_SETSEL, MPFROMLONG(4), MPFROMLONG(7));
+    });
+    display.Key(VK_INSERT, KC_CTRL);
+    RunUntilQuit();
+    EXPECT_EQ(ClipboardText(), "two");
+    EXPECT_EQ(Export(), "one two");
+}
+
 }  // namespace
