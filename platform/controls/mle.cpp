@@ -356,7 +356,8 @@ MRESULT OnMleMessage(HWND hwnd, MleState& s, ULONG msg, MPARAM mp1, MPARAM mp2) 
 MRESULT Handle(HWND hwnd, MleState* s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_QUERYACCESSIBLE:
-            return AnswerAccessible(mp1, AccessibleKind::MultiLineEntry);
+            return AnswerAccessible(mp1, AccessibleKind::MultiLineEntry,
+                                    static_cast<LONG>(s->cursor));
         case WM_CREATE:
             return OnCreate(hwnd, mp2);
         case WM_DESTROY:
@@ -395,6 +396,31 @@ MRESULT Handle(HWND hwnd, MleState* s, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// The selection as a listener knows it: none while it is empty, wherever the cursor is.
+struct Selection {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool operator==(const Selection&) const = default;
+};
+
+Selection SelectionOf(const MleState& s) {
+    if (s.anchor == s.cursor) {
+        return Selection{};
+    }
+    return Selection{std::min(s.anchor, s.cursor), std::max(s.anchor, s.cursor)};
+}
+
+// A listener hears where the cursor went and that the selection changed, whichever message moved
+// them: the cursor first, as a reader follows it.
+void TellMoves(HWND hwnd, const MleState& s, std::size_t cursor, const Selection& selection) {
+    if (s.cursor != cursor) {
+        NotifyAccess(AccessEvent::CaretMoved, hwnd, static_cast<LONG>(s.cursor));
+    }
+    if (!(SelectionOf(s) == selection)) {
+        NotifyAccess(AccessEvent::SelectionChanged, hwnd, static_cast<LONG>(s.cursor));
+    }
+}
+
 }  // namespace
 
 MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -402,7 +428,16 @@ MRESULT MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (s == nullptr && msg != WM_CREATE) {
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-    return Handle(hwnd, s, msg, mp1, mp2);
+    if (s == nullptr || msg == WM_DESTROY || !AccessHookInstalled()) {
+        return Handle(hwnd, s, msg, mp1, mp2);
+    }
+    const std::size_t cursor = s->cursor;
+    const Selection selection = SelectionOf(*s);
+    const MRESULT result = Handle(hwnd, s, msg, mp1, mp2);
+    if (const MleState* after = ControlStateOf<MleState>(hwnd)) {
+        TellMoves(hwnd, *after, cursor, selection);
+    }
+    return result;
 }
 
 }  // namespace pevrold::platform::controls

@@ -18,6 +18,12 @@ void KeepForUndo(MleState& s) {
     }
 }
 
+void Tell(HWND hwnd, AccessEvent event, std::size_t at, std::string text) {
+    if (AccessHookInstalled()) {
+        NotifyAccess(AccessNotice{event, hwnd, static_cast<LONG>(at), std::move(text)});
+    }
+}
+
 // What every change of the text does after it is made.
 void Changed(HWND hwnd, MleState& s) {
     s.changed = true;
@@ -51,6 +57,7 @@ std::size_t InsertAt(HWND hwnd, MleState& s, std::size_t at, const std::string& 
     KeepForUndo(s);
     at = std::min(at, s.text.size());
     s.text.insert(at, fitted);
+    Tell(hwnd, AccessEvent::TextInserted, at, fitted);
     Changed(hwnd, s);
     return fitted.size();
 }
@@ -62,9 +69,11 @@ std::size_t DeleteRange(HWND hwnd, MleState& s, std::size_t from, std::size_t co
         return 0;
     }
     KeepForUndo(s);
+    std::string removed = s.text.substr(from, count);
     s.text.erase(from, count);
     s.anchor = std::min(s.anchor, s.text.size());
     s.cursor = std::min(s.cursor, s.text.size());
+    Tell(hwnd, AccessEvent::TextRemoved, from, std::move(removed));
     Changed(hwnd, s);
     return count;
 }
@@ -112,6 +121,7 @@ bool Undo(HWND hwnd, MleState& s) {
     ++s.revision;
     KeepInView(hwnd, s);
     WinInvalidateRect(hwnd, nullptr, FALSE);
+    NotifyAccess(AccessEvent::TextChanged, hwnd);
     NotifyOwner(hwnd, MLN_CHANGE);
     return true;
 }

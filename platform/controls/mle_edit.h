@@ -1,6 +1,6 @@
 // Changes of the multi-line entry field's text: insertions cut to the text limit, deletions, the
 // selection replaced, the clipboard and the one level of undo. Each change is told to the owner
-// (MLN_CHANGE, MLN_OVERFLOW), and the view is kept within the text.
+// (MLN_CHANGE, MLN_OVERFLOW) and to the accessibility hook, and the view is kept within the text.
 #pragma once
 
 #include <cstddef>

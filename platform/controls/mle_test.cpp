@@ -11,6 +11,7 @@
 #include "platform/controls/clipboard.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/accessible.h"
 #include "platform/wm/display_scale.h"
 #include "tests/support/beep_recorder.h"
 #include "tests/support/message_queue_test.h"
@@ -465,6 +466,73 @@ TEST_F(Mle, CopyingNothingLeavesTheClipboard) {
     RunUntilQuit();
     EXPECT_EQ(ClipboardText(), "two");
     EXPECT_EQ(Export(), "one two");
+}
+
+std::vector<pevrold::platform::AccessNotice>& Heard() {
+    static std::vector<pevrold::platform::AccessNotice> heard;
+    return heard;
+}
+
+void Hear(const pevrold::platform::AccessNotice& notice) {
+    Heard().push_back(notice);
+}
+
+// A listener hears each move of the cursor, then a change of the selection, whichever key, click
+// or message made it; scrolling alone moves neither.
+TEST_F(MleView, ScreenReadersHearTheCursorAndTheSelectionMove) {
+    using pevrold::platform::AccessEvent;
+    const Field field = Make(0, TwentyLines(), 0, 0, 0);
+    Heard().clear();
+    display_.Do([] { pevrold::platform::SetAccessHook(Hear); });
+    field.Key(VK_RIGHT);
+    field.Key(VK_RIGHT, KC_SHIFT);
+    field.Key(VK_LEFT, KC_SHIFT);
+    field.Key(VK_LEFT);
+    field.Wheel(-1);
+    field.Key(VK_DOWN);
+    field.Key(VK_END, KC_CTRL);
+    field.Key(VK_PAGEUP, KC_SHIFT);
+    field.display.Click(3, field.Row(0));
+    display_.Do([&] {
+        WinSendMsg(field.hwnd, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(4));
+        pevrold::platform::SetAccessHook(nullptr);
+    });
+    RunUntilQuit();
+    struct Expected {
+        AccessEvent event;
+        LONG position;
+    };
+    const std::vector<Expected> expected = {
+        // Right, then Shift+Right selects one character and Shift+Left leaves none selected.
+        {AccessEvent::CaretMoved, 1},
+        {AccessEvent::CaretMoved, 2},
+        {AccessEvent::SelectionChanged, 2},
+        {AccessEvent::CaretMoved, 1},
+        {AccessEvent::SelectionChanged, 1},
+        {AccessEvent::CaretMoved, 0},
+        // The wheel is not heard; Down after it is.
+        {AccessEvent::CaretMoved, 8},
+        {AccessEvent::CaretMoved, 159},
+        {AccessEvent::CaretMoved, 119},
+        {AccessEvent::SelectionChanged, 119},
+        {AccessEvent::CaretMoved, 80},
+        {AccessEvent::SelectionChanged, 80},
+        {AccessEvent::CaretMoved, 4},
+        {AccessEvent::SelectionChanged, 4},
+    };
+    std::vector<Expected> heard;
+    for (const auto& notice : Heard()) {
+        if (notice.hwnd == field.hwnd && (notice.event == AccessEvent::CaretMoved ||
+                                          notice.event == AccessEvent::SelectionChanged)) {
+            heard.push_back({notice.event, notice.position});
+        }
+    }
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(heard[i].event, expected[i].event) << i;
+        EXPECT_EQ(heard[i].position, expected[i].position) << i;
+    }
+    WinDestroyWindow(field.hwnd);
 }
 
 }  // namespace
