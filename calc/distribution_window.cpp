@@ -293,8 +293,8 @@ void CreateChildren(HWND client) {
     const HWND picture = WinCreateWindow(client, kPictureClass, "", WS_VISIBLE, 0, 0, 0, 0, client,
                                          HWND_TOP, kIdDistributionPicture, nullptr, nullptr);
     const HWND text =
-        WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER, 0, 0, 0, 0,
-                        client, HWND_TOP, kIdDistributionText, nullptr, nullptr);
+        WinCreateWindow(client, WC_MLE, "", WS_VISIBLE | MLS_READONLY | MLS_BORDER | MLS_VSCROLL, 0,
+                        0, 0, 0, client, HWND_TOP, kIdDistributionText, nullptr, nullptr);
     WinSetPresParam(text, PP_FONTNAMESIZE, sizeof kTextFont, const_cast<char*>(kTextFont));
     pevrold::platform::accessibility::SetAccessibleName(picture, "Density");
     pevrold::platform::accessibility::SetAccessibleName(text, "Exact p and critical values");

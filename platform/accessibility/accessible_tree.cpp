@@ -271,11 +271,14 @@ TextFacts EntryText(HWND hwnd, LONG caret) {
 TextFacts MleText(HWND hwnd) {
     TextFacts facts;
     facts.text = gpi::Cp850ToUtf8(WindowText(hwnd));
-    const auto min = LONGFROMMR(WinSendMsg(hwnd, MLM_QUERYSEL, MPFROMSHORT(MLFQS_MINSEL), nullptr));
-    const auto max = LONGFROMMR(WinSendMsg(hwnd, MLM_QUERYSEL, MPFROMSHORT(MLFQS_MAXSEL), nullptr));
-    facts.selectionStart = static_cast<LONG>(min);
-    facts.selectionEnd = static_cast<LONG>(max);
-    facts.caret = facts.selectionEnd;
+    auto query = [hwnd](ULONG which) {
+        return static_cast<LONG>(
+            LONGFROMMR(WinSendMsg(hwnd, MLM_QUERYSEL, MPFROMSHORT(which), nullptr)));
+    };
+    facts.selectionStart = query(MLFQS_MINSEL);
+    facts.selectionEnd = query(MLFQS_MAXSEL);
+    // The cursor is either end of the selection: where Shift and the arrows left it.
+    facts.caret = query(MLFQS_CURSORSEL);
     return facts;
 }
 

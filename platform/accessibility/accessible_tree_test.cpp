@@ -119,6 +119,26 @@ TEST_F(AccessibleTreeTest, DescriptionsFollowTheControlsState) {
     });
 }
 
+// A multi-line field's caret is its cursor, whichever end of the selection that is.
+TEST_F(AccessibleTreeTest, AMultiLineFieldsCaretIsItsCursor) {
+    RunDemo([&](HWND dialog) {
+        display_.Do([dialog] {
+            const HWND notes = WinWindowFromID(dialog, demo::kNotes);
+            WinSetFocus(HWND_DESKTOP, notes);
+            WinSendMsg(notes, MLM_SETSEL, MPFROMLONG(5), MPFROMLONG(5));
+        });
+        display_.Key(VK_LEFT, KC_SHIFT);
+        display_.Key(VK_LEFT, KC_SHIFT);
+        display_.Do([dialog] {
+            const auto notes = Of(dialog, demo::kNotes);
+            ASSERT_TRUE(notes && notes->text);
+            EXPECT_EQ(notes->text->caret, 3);
+            EXPECT_EQ(notes->text->selectionStart, 3);
+            EXPECT_EQ(notes->text->selectionEnd, 5);
+        });
+    });
+}
+
 // The hook hears each change once, in the order it happened, with what a listener says aloud.
 TEST_F(AccessibleTreeTest, HookHearsTypingFocusAndChecks) {
     HWND name = 0;

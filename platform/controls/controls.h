@@ -6,6 +6,7 @@
 
 #include "platform/base/types.h"
 #include "platform/gpi/drawing.h"
+#include "platform/wm/constants.h"
 
 // Frame creation flags (FRAMECDATA) and frame styles.
 inline constexpr ULONG FCF_TITLEBAR = 0x00000001;
@@ -230,17 +231,8 @@ inline constexpr ULONG SBM_QUERYPOS = 0x01A2;
 inline constexpr ULONG SBM_QUERYRANGE = 0x01A3;
 inline constexpr ULONG SBM_SETTHUMBSIZE = 0x01A6;
 
-inline constexpr USHORT SB_LINEUP = 1;
-inline constexpr USHORT SB_LINELEFT = 1;
-inline constexpr USHORT SB_LINEDOWN = 2;
-inline constexpr USHORT SB_LINERIGHT = 2;
-inline constexpr USHORT SB_PAGEUP = 3;
-inline constexpr USHORT SB_PAGELEFT = 3;
-inline constexpr USHORT SB_PAGEDOWN = 4;
-inline constexpr USHORT SB_PAGERIGHT = 4;
-inline constexpr USHORT SB_SLIDERTRACK = 5;
-inline constexpr USHORT SB_SLIDERPOSITION = 6;
-inline constexpr USHORT SB_ENDSCROLL = 7;
+// Their commands in WM_VSCROLL and WM_HSCROLL (SB_*) are the window manager's
+// (wm/constants.h), which makes them for the wheel too.
 
 // Multi-line entry fields.
 inline constexpr ULONG MLS_WORDWRAP = 0x0001;
@@ -258,6 +250,8 @@ inline constexpr ULONG MLM_QUERYREADONLY = 0x01B9;
 inline constexpr ULONG MLM_QUERYCHANGED = 0x01BA;
 inline constexpr ULONG MLM_SETCHANGED = 0x01BB;
 inline constexpr ULONG MLM_QUERYLINECOUNT = 0x01BC;
+inline constexpr ULONG MLM_CHARFROMLINE = 0x01BD;
+inline constexpr ULONG MLM_LINEFROMCHAR = 0x01BE;
 inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01C0;
 inline constexpr ULONG MLM_FORMAT = 0x01C1;
 inline constexpr ULONG MLM_SETIMPORTEXPORT = 0x01C2;
@@ -274,6 +268,8 @@ inline constexpr ULONG MLM_SETTEXTCOLOR = 0x01D2;
 inline constexpr ULONG MLM_QUERYTEXTCOLOR = 0x01D3;
 inline constexpr ULONG MLM_SETBACKCOLOR = 0x01D4;
 inline constexpr ULONG MLM_QUERYBACKCOLOR = 0x01D5;
+inline constexpr ULONG MLM_QUERYFIRSTCHAR = 0x01D6;
+inline constexpr ULONG MLM_SETFIRSTCHAR = 0x01D7;
 inline constexpr ULONG MLM_CUT = 0x01D8;
 inline constexpr ULONG MLM_COPY = 0x01D9;
 inline constexpr ULONG MLM_PASTE = 0x01DA;

@@ -1,4 +1,5 @@
-// The scroll bar: a position within a range; keys and clicks ask the owner to scroll.
+// The scroll bar: a position within a range; keys, clicks and the wheel ask the owner to scroll.
+// An arrow or the track held down asks again and again, as long as the pointer stays on it.
 #include <algorithm>
 
 #include "platform/controls/control_procs.h"
@@ -9,11 +10,15 @@
 namespace pevrold::platform::controls {
 namespace {
 
+constexpr ULONG kRepeatTimer = 0x8102;
+
 struct ScrollState {
     SHORT position = 0;
     SHORT first = 0;
     SHORT last = 0;
     bool dragging = false;  // the thumb held with button 1
+    bool holding = false;   // an arrow or the track held with button 1
+    ScrollPart held = ScrollPart::LineBack;
 };
 
 bool IsVertical(HWND hwnd) {
@@ -134,19 +139,64 @@ MRESULT OnChar(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
     return reinterpret_cast<MRESULT>(TRUE);
 }
 
-// On the thumb a drag begins; on an arrow or the track the owner is asked to scroll.
+void Repeat(HWND hwnd, LONG sysValue) {
+    WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer,
+                  static_cast<ULONG>(WinQuerySysValue(HWND_DESKTOP, sysValue)));
+}
+
+void AskFor(HWND hwnd, const ScrollState& s, ScrollPart part) {
+    static constexpr USHORT kCommands[] = {SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN, SB_LINEDOWN};
+    Ask(hwnd, s, kCommands[static_cast<int>(part)]);
+}
+
+// On the thumb a drag begins; on an arrow or the track the owner is asked to scroll, and asked
+// again while the button stays down there, first after SV_FIRSTSCROLLRATE, then at every
+// SV_SCROLLRATE.
 MRESULT OnButton1Down(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
     WinDefWindowProc(hwnd, WM_BUTTON1DOWN, mp1, mp2);
     const ScrollPart part = PartAt(hwnd, s, mp1);
+    WinSetCapture(HWND_DESKTOP, hwnd);
     if (part == ScrollPart::Thumb) {
         s.dragging = true;
-        WinSetCapture(HWND_DESKTOP, hwnd);
         return reinterpret_cast<MRESULT>(TRUE);
     }
-    static constexpr USHORT kCommands[] = {SB_LINEUP, SB_PAGEUP, 0, SB_PAGEDOWN, SB_LINEDOWN};
-    Ask(hwnd, s, kCommands[static_cast<int>(part)]);
-    Ask(hwnd, s, SB_ENDSCROLL);
+    s.holding = true;
+    s.held = part;
+    AskFor(hwnd, s, part);
+    Repeat(hwnd, SV_FIRSTSCROLLRATE);
     return reinterpret_cast<MRESULT>(TRUE);
+}
+
+// The part held is asked for again while the pointer is on it: the track's page steps end when
+// the thumb reaches the pointer.
+MRESULT OnTimer(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
+    if (SHORT1FROMMP(mp1) != kRepeatTimer) {
+        return WinDefWindowProc(hwnd, WM_TIMER, mp1, mp2);
+    }
+    if (!s.holding) {
+        WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer);
+        return nullptr;
+    }
+    POINTL pointer{};
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    WinMapWindowPoints(HWND_DESKTOP, hwnd, &pointer, 1);
+    RECTL rect{};
+    WinQueryWindowRect(hwnd, &rect);
+    const MPARAM at = MPFROM2SHORT(static_cast<USHORT>(pointer.x), static_cast<USHORT>(pointer.y));
+    if (WinPtInRect(0, &rect, &pointer) && PartAt(hwnd, s, at) == s.held) {
+        AskFor(hwnd, s, s.held);
+    }
+    Repeat(hwnd, SV_SCROLLRATE);
+    return nullptr;
+}
+
+// The wheel over the bar does what its arrows do.
+MRESULT OnWheel(HWND hwnd, const ScrollState& s, MPARAM mp2) {
+    const USHORT command = SHORT2FROMMP(mp2);
+    if (command == SB_LINEUP || command == SB_LINEDOWN || command == SB_ENDSCROLL) {
+        Ask(hwnd, s, command);
+    }
+    return nullptr;
 }
 
 MRESULT OnMouseMove(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
@@ -158,14 +208,18 @@ MRESULT OnMouseMove(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT OnButton1Up(HWND hwnd, ScrollState& s, MPARAM mp1, MPARAM mp2) {
-    if (s.dragging) {
-        s.dragging = false;
-        WinSetCapture(HWND_DESKTOP, 0);
-        Ask(hwnd, s, SB_SLIDERPOSITION, PositionAt(hwnd, s, mp1));
-        Ask(hwnd, s, SB_ENDSCROLL);
-        return reinterpret_cast<MRESULT>(TRUE);
+    if (!s.dragging && !s.holding) {
+        return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
     }
-    return WinDefWindowProc(hwnd, WM_BUTTON1UP, mp1, mp2);
+    WinSetCapture(HWND_DESKTOP, 0);
+    if (s.dragging) {
+        Ask(hwnd, s, SB_SLIDERPOSITION, PositionAt(hwnd, s, mp1));
+    }
+    WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer);
+    s.dragging = false;
+    s.holding = false;
+    Ask(hwnd, s, SB_ENDSCROLL);
+    return reinterpret_cast<MRESULT>(TRUE);
 }
 
 MRESULT OnPaint(HWND hwnd, const ScrollState& s) {
@@ -212,6 +266,11 @@ MRESULT ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return OnMouseMove(hwnd, *s, mp1, mp2);
         case WM_BUTTON1UP:
             return OnButton1Up(hwnd, *s, mp1, mp2);
+        case WM_TIMER:
+            return OnTimer(hwnd, *s, mp1, mp2);
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            return OnWheel(hwnd, *s, mp2);
         case WM_PAINT:
             return OnPaint(hwnd, *s);
         case WM_ENABLE:

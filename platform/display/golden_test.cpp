@@ -170,4 +170,35 @@ TEST_F(GoldenTest, DemoRescaledWhileShownKeepsItsLayout) {
     WinDestroyWindow(dialog);
 }
 
+// A multi-line field with both scroll bars inside its border, scrolled down and sideways to its
+// cursor, a selection shown while it has the focus; lines longer than the field end at its
+// margin.
+TEST_F(GoldenTest, MultiLineFieldWithItsScrollBars) {
+    const HWND field = WinCreateWindow(HWND_DESKTOP, WC_MLE, "",
+                                       WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 20, 20,
+                                       180, 100, 0, HWND_TOP, 8, nullptr, nullptr);
+    std::string text;
+    for (int i = 1; i <= 12; ++i) {
+        text += "Line " + std::to_string(i) +
+                (i % 3 == 0 ? " is longer than the field shows" : "") + "\n";
+    }
+    WinSetWindowText(field, text.c_str());
+    WinSetFocus(HWND_DESKTOP, field);
+    display_.Key(VK_PAGEDOWN);
+    display_.Key(VK_DOWN);
+    display_.Key(VK_DOWN);
+    display_.Key(VK_END);
+    for (int i = 0; i < 5; ++i) {
+        display_.Key(VK_LEFT, KC_SHIFT);
+    }
+    Image actual;
+    display_.Do([&] {
+        actual = display_.Capture(field);
+        WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr);
+    });
+    RunUntilQuit();
+    WinDestroyWindow(field);
+    Compare("mle_scroll_bars", actual);
+}
+
 }  // namespace

@@ -127,6 +127,10 @@ void HeadlessDisplay::MoveTo(LONG x, LONG y) {
     script_.push_back(Step{[x, y] { PostPointerMove(x, y, 0); }});
 }
 
+void HeadlessDisplay::Wheel(LONG x, LONG y, LONG notches) {
+    script_.push_back(Step{[x, y, notches] { PostWheel(x, y, notches); }});
+}
+
 void HeadlessDisplay::Do(std::function<void()> action) {
     script_.push_back(Step{std::move(action)});
 }

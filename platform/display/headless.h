@@ -47,6 +47,9 @@ class HeadlessDisplay : public DisplayHost {
     void Press(LONG x, LONG y);
     void Release(LONG x, LONG y);
     void MoveTo(LONG x, LONG y);
+    // The wheel turned with the pointer at a desktop point: notches away from the user when
+    // positive, towards when negative.
+    void Wheel(LONG x, LONG y, LONG notches);
     // Runs an action of the test's own at this point of the script.
     void Do(std::function<void()> action);
     // Lets real time pass at this point of the script: for that long no input comes, and the

@@ -44,7 +44,8 @@ enum class AccessibleKind {
 
 struct AccessibleFacts {
     AccessibleKind kind = AccessibleKind::Unknown;
-    // Entry fields: where the cursor is, in characters; the selection comes from EM_QUERYSEL.
+    // Entry fields and multi-line ones: where the cursor is, in characters; the selection comes
+    // from EM_QUERYSEL or MLM_QUERYSEL.
     LONG caret = -1;
 };
 
@@ -61,13 +62,15 @@ enum class AccessEvent {
     FocusChanged,   // hwnd: the new focus window, 0 when none
     ActiveChanged,  // hwnd: the new active top-level window, 0 when none
     CheckChanged,   // a button's check state; position: the new state
-    TextInserted,   // an entry field: text (code page 850) at position
-    TextRemoved,    // an entry field: text (code page 850) that was at position
-    CaretMoved,     // an entry field: position is the cursor's new place
+    TextInserted,   // an entry field or a multi-line one: text (code page 850) at position
+    TextRemoved,    // the same: text (code page 850) that was at position
+    CaretMoved,     // an entry field or a multi-line one: position is the cursor's new place
     // The window's text was set as a whole (WinSetWindowText). An entry field has told the same
     // change as TextRemoved and TextInserted before.
     TextChanged,
-    SelectionChanged,  // a list box's selection, a menu's highlighted item (position: its id)
+    // A list box's selection, a multi-line field's selected text (position: the cursor), a
+    // menu's highlighted item (position: its id).
+    SelectionChanged,
     // The name or description a program gave the window for listeners changed
     // (accessibility/accessible_tree.h: SetAccessibleName, SetAccessibleDescription).
     NameChanged,

@@ -387,6 +387,19 @@ inline constexpr USHORT VK_F10 = 0x29;
 inline constexpr USHORT VK_F11 = 0x2A;
 inline constexpr USHORT VK_F12 = 0x2B;
 
+// The commands of WM_VSCROLL and WM_HSCROLL (SHORT2FROMMP(mp2)), from a scroll bar or the wheel.
+inline constexpr USHORT SB_LINEUP = 1;
+inline constexpr USHORT SB_LINELEFT = 1;
+inline constexpr USHORT SB_LINEDOWN = 2;
+inline constexpr USHORT SB_LINERIGHT = 2;
+inline constexpr USHORT SB_PAGEUP = 3;
+inline constexpr USHORT SB_PAGELEFT = 3;
+inline constexpr USHORT SB_PAGEDOWN = 4;
+inline constexpr USHORT SB_PAGERIGHT = 4;
+inline constexpr USHORT SB_SLIDERTRACK = 5;
+inline constexpr USHORT SB_SLIDERPOSITION = 6;
+inline constexpr USHORT SB_ENDSCROLL = 7;
+
 // Hit-test answers (WM_HITTEST, low word of mp2 of mouse messages).
 inline constexpr USHORT HT_NORMAL = 0;
 inline constexpr USHORT HT_TRANSPARENT = 0xFFFF;

@@ -1,6 +1,7 @@
 #include "platform/wm/input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -59,55 +60,78 @@ MPARAM PointParam(POINTL point) {
     return MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
 }
 
-// The window a mouse event goes to: the capture, or the first window of those under the point
-// that is enabled and does not pass the pointer on (WM_HITTEST answering HT_TRANSPARENT). An
-// answer of HT_DISCARD or HT_ERROR drops the event.
-void RouteMouse(const wm::InputEvent& event) {
+// The window a mouse event at a desktop point goes to: the capture, or the first window of those
+// under the point that is enabled and does not pass the pointer on (WM_HITTEST answering
+// HT_TRANSPARENT); 0 when an answer of HT_DISCARD or HT_ERROR drops the event or nothing takes
+// it. *hit is the answer.
+HWND MouseTarget(LONG x, LONG y, USHORT* hit) {
     wm::State& state = wm::TheState();
-    const LONG x = event.point.x;
-    const LONG y = event.point.y;
     std::vector<HWND> candidates;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         candidates = WindowsUnder(state, x, y);
     }
-    const bool captured = candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0];
-    HWND target = 0;
-    USHORT hit = HT_NORMAL;
+    *hit = HT_NORMAL;
+    if (candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0]) {
+        return candidates[0];
+    }
     HWND skipTo = 0;
     for (HWND hwnd : candidates) {
         if (skipTo != 0 && hwnd != skipTo) {
             continue;
         }
         skipTo = 0;
-        if (!captured && !TakesInput(hwnd)) {
+        if (!TakesInput(hwnd)) {
             // A disabled window leaves the pointer to its parent; inside a disabled dialog or
             // frame nothing takes it.
             skipTo = WinQueryWindow(hwnd, QW_PARENT);
             continue;
         }
-        hit = captured ? HT_NORMAL
-                       : SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST,
-                                                 PointParam(LocalPoint(hwnd, x, y)), nullptr));
-        if (hit == HT_TRANSPARENT) {
+        *hit =
+            SHORT1FROMMR(WinSendMsg(hwnd, WM_HITTEST, PointParam(LocalPoint(hwnd, x, y)), nullptr));
+        if (*hit == HT_TRANSPARENT) {
             continue;
         }
-        if (hit == HT_DISCARD || hit == HT_ERROR) {
-            return;
-        }
-        target = hwnd;
-        break;
+        return *hit == HT_DISCARD || *hit == HT_ERROR ? 0 : hwnd;
     }
-    if (target == 0) {
-        return;
-    }
-    const POINTL local = LocalPoint(target, x, y);
+    return 0;
+}
+
+// Posts to the queue of the window's thread, with the input's time and point.
+void PostInput(HWND target, const wm::InputEvent& event, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    wm::State& state = wm::TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     wm::Window* window = state.Find(target);
     if (wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr) {
-        state.Post(*queue, target, event.msg, PointParam(local), MPFROM2SHORT(hit, event.fsFlags),
-                   event.time, event.point);
+        state.Post(*queue, target, msg, mp1, mp2, event.time, event.point);
     }
+}
+
+void RouteMouse(const wm::InputEvent& event) {
+    USHORT hit = HT_NORMAL;
+    if (const HWND target = MouseTarget(event.point.x, event.point.y, &hit)) {
+        PostInput(target, event, event.msg,
+                  PointParam(LocalPoint(target, event.point.x, event.point.y)),
+                  MPFROM2SHORT(hit, event.fsFlags));
+    }
+}
+
+// The wheel, as the old system's later versions delivered it: each notch three WM_VSCROLL lines
+// (SB_LINEUP away from the user, SB_LINEDOWN towards), then SB_ENDSCROLL, with no scroll bar
+// named in mp1, to the window a click at the point would reach.
+void RouteWheel(const wm::InputEvent& event) {
+    constexpr LONG kLinesPerNotch = 3;
+    USHORT hit = HT_NORMAL;
+    const HWND target = MouseTarget(event.point.x, event.point.y, &hit);
+    const auto notches = static_cast<LONG>(LONGFROMMP(event.mp1));
+    if (target == 0 || notches == 0) {
+        return;
+    }
+    const USHORT command = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (LONG i = 0; i < kLinesPerNotch * std::abs(notches); ++i) {
+        PostInput(target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, command));
+    }
+    PostInput(target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, SB_ENDSCROLL));
 }
 
 // A key goes to the window with the focus, unless it cannot take input (it, or a window around
@@ -162,6 +186,8 @@ bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     if (event.msg == WM_CHAR) {
         RouteKey(event);
+    } else if (event.msg == WM_VSCROLL) {
+        RouteWheel(event);
     } else {
         RouteMouse(event);
     }
@@ -199,6 +225,17 @@ bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags) {
     event.msg = down ? kDown[button - 1] : kUp[button - 1];
     event.point = POINTL{x, y};
     event.fsFlags = fsFlags;
+    return QueueInput(event, true);
+}
+
+bool PostWheel(LONG x, LONG y, LONG notches) {
+    if (notches == 0) {
+        return false;
+    }
+    wm::InputEvent event;
+    event.msg = WM_VSCROLL;
+    event.mp1 = MPFROMLONG(static_cast<ULONG>(notches));
+    event.point = POINTL{x, y};
     return QueueInput(event, true);
 }
 

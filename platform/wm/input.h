@@ -25,4 +25,12 @@ bool PostPointerMove(LONG x, LONG y, USHORT fsFlags);
 // Button 1, 2 or 3 pressed (down) or released at (x, y) on the desktop.
 bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags);
 
+// The wheel turned by notches (away from the user when positive) with the pointer at (x, y) on
+// the desktop, as the old system's later versions delivered it: each notch three WM_VSCROLL
+// lines (SB_LINEUP away from the user, SB_LINEDOWN towards), then SB_ENDSCROLL, with no scroll
+// bar named in mp1 (0). They go to the window a click at the point would go to, so that the
+// wheel scrolls what is under the pointer, wherever the focus is. False for no notch, or when the
+// input waiting for the program is already all it keeps.
+bool PostWheel(LONG x, LONG y, LONG notches);
+
 }  // namespace pevrold::platform

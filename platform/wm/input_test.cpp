@@ -20,7 +20,7 @@ using pevrold::platform::testing::SequenceIs;
 MessageLog gInput;
 
 MRESULT InputProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_CHAR || (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK)) {
+    if (msg == WM_CHAR || msg == WM_VSCROLL || (msg >= WM_MOUSEMOVE && msg <= WM_BUTTON3DBLCLK)) {
         gInput.Add(hwnd, msg, mp1, mp2);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -121,6 +121,7 @@ TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
     display_.Do([] {
         EXPECT_TRUE(pevrold::platform::PostKey(KC_CHAR, 1, 0, 'a', 0));
         EXPECT_TRUE(pevrold::platform::PostButton(1, true, 5, 5, 0));
+        EXPECT_TRUE(pevrold::platform::PostWheel(5, 5, 1));
     });
     const HWND a = Create(HWND_DESKTOP, 100, 100, 10, 10);
     display_.Do([a] { WinSetFocus(HWND_DESKTOP, a); });
@@ -132,6 +133,7 @@ TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
          {a, WM_CHAR, LONGFROMMP(MPFROMLONG(KC_CHAR | KC_KEYUP | KC_PREVDOWN | (1u << 16))), 'b'}},
         {{a, "a"}}));
     EXPECT_FALSE(pevrold::platform::PostButton(4, true, 5, 5, 0));  // no such button
+    EXPECT_FALSE(pevrold::platform::PostWheel(5, 5, 0));            // no notch
 }
 
 // A window that opens another when "o" is typed, slowly: through two posted messages, as a menu
@@ -173,6 +175,42 @@ TEST_F(ScriptedInput, KeysTypedAheadGoToTheWindowTheKeyBeforeThemOpened) {
     }
     EXPECT_EQ(atOpener, "o");
     EXPECT_EQ(atOpened, "xy");
+}
+
+// Each notch is three lines and their end, to the window under the pointer whatever has the
+// focus: a disabled window passes them to its parent, and the capture takes them all.
+TEST_F(ScriptedInput, TheWheelScrollsTheWindowUnderThePointer) {
+    const HWND top = Create(HWND_DESKTOP, 100, 100, 200, 100);
+    const HWND child = Create(top, 10, 10, 50, 50);
+    const HWND disabled = Create(top, 100, 10, 50, 50, WS_VISIBLE | WS_DISABLED);
+    const HWND focus = Create(HWND_DESKTOP, 400, 400, 50, 50);
+    WinSetFocus(HWND_DESKTOP, focus);
+    display_.Wheel(115, 115, -1);
+    display_.Wheel(205, 115, 2);
+    display_.Do([focus] { WinSetCapture(HWND_DESKTOP, focus); });
+    display_.Wheel(115, 115, -1);
+    RunLoop();
+    const ULONG down = SB_LINEDOWN << 16;
+    const ULONG up = SB_LINEUP << 16;
+    const ULONG end = SB_ENDSCROLL << 16;
+    EXPECT_TRUE(
+        SequenceIs(gInput.Entries(),
+                   {{child, WM_VSCROLL, 0, down},
+                    {child, WM_VSCROLL, 0, down},
+                    {child, WM_VSCROLL, 0, down},
+                    {child, WM_VSCROLL, 0, end},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, up},
+                    {top, WM_VSCROLL, 0, end},
+                    {focus, WM_VSCROLL, 0, down},
+                    {focus, WM_VSCROLL, 0, down},
+                    {focus, WM_VSCROLL, 0, down},
+                    {focus, WM_VSCROLL, 0, end}},
+                   {{top, "top"}, {child, "child"}, {disabled, "disabled"}, {focus, "focus"}}));
 }
 
 }  // namespace

@@ -398,6 +398,40 @@ TEST_F(AtkBridgeTest, ADescriptionIsTheObjectsAndItsChangesAreTold) {
 }
 
 // A reader that came to know the program after its window was shown hears where the user is.
+void OnCaretMoved(AtkObject* object, gint offset, gpointer) {
+    Signals().push_back(NameOf(object) + " caret " + std::to_string(offset));
+}
+
+void OnTextSelectionChanged(AtkObject* object, gpointer) {
+    Signals().push_back(NameOf(object) + " selection changed");
+}
+
+// The moving keys in a multi-line field are heard as a reader follows them: where the caret
+// went, then that the selection changed.
+TEST_F(AtkBridgeTest, AMultiLineFieldsMovesBecomeCaretAndSelectionSignals) {
+    Signals().clear();
+    RunDemo([&](HWND dialog) {
+        display_.Do([&, dialog] {
+            AtkObject* notes = Object(dialog, demo::kNotes);
+            g_signal_connect(notes, "text-caret-moved", G_CALLBACK(OnCaretMoved), nullptr);
+            g_signal_connect(notes, "text-selection-changed", G_CALLBACK(OnTextSelectionChanged),
+                             nullptr);
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(dialog, demo::kNotes));
+            SetAccessHook(SendAccessNotice);
+        });
+        display_.Key(VK_DOWN);
+        display_.Key(VK_RIGHT, KC_SHIFT);
+        display_.Do([] { SetAccessHook(nullptr); });
+    });
+    // "Multi-line\nentry field": Down goes to the second line's start.
+    const std::vector<std::string> expected = {
+        "text \"\" caret 11",
+        "text \"\" caret 12",
+        "text \"\" selection changed",
+    };
+    EXPECT_EQ(Signals(), expected);
+}
+
 TEST_F(AtkBridgeTest, FocusAndActivationAreToldAgainForLateListeners) {
     Signals().clear();
     RunDemo([&](HWND dialog) {

@@ -176,10 +176,17 @@ void TextChanged(Node node) {
     }
 }
 
-// A list's selection, or the item a menu highlights, which has the focus within the menu.
+// A list's selection, a field's selected text, or the item a menu highlights, which has the
+// focus within the menu.
 void SelectionChanged(Node node, LONG position) {
     const std::optional<Description> d = Describe(node);
     if (!d) {
+        return;
+    }
+    if (d->text) {
+        if (AtkObject* object = ObjectFor(node)) {
+            g_signal_emit_by_name(object, "text-selection-changed");
+        }
         return;
     }
     if (d->role == Role::Menu || d->role == Role::MenuBar) {

@@ -212,6 +212,7 @@ class SdlDisplay::Host : public DisplayHost {
 
     bool Translate(const SDL_Event& event);
     bool Mouse(Uint32 windowId, int x, int y, int button, bool down);
+    bool Wheel(const SDL_MouseWheelEvent& event);
     bool WindowEvent(const SDL_WindowEvent& event);
     bool FocusLeaving(Uint32 windowId);
     void SizedByHost(HostWindow& w, const SWP& swp, int cxPoints, int cyPoints);
@@ -626,6 +627,8 @@ bool SdlDisplay::Host::Translate(const SDL_Event& event) {
             return button != 0 && Mouse(event.button.windowID, event.button.x, event.button.y,
                                         button, event.type == SDL_MOUSEBUTTONDOWN);
         }
+        case SDL_MOUSEWHEEL:
+            return Wheel(event.wheel);
         case SDL_WINDOWEVENT:
             return WindowEvent(event.window);
         default:
@@ -683,6 +686,18 @@ bool SdlDisplay::Host::Mouse(Uint32 windowId, int x, int y, int button, bool dow
     const USHORT flags = sdl::ModifierFlags(static_cast<Uint16>(SDL_GetModState()));
     return button == 0 ? PostPointerMove(point.x, point.y, flags)
                        : PostButton(button, down, point.x, point.y, flags);
+}
+
+// The wheel's notches up and down, where the pointer is; a desktop set to scroll the natural way
+// has them flipped.
+bool SdlDisplay::Host::Wheel(const SDL_MouseWheelEvent& event) {
+    const HostWindow* w = FindHost(event.windowID);
+    if (w == nullptr || event.y == 0) {
+        return false;
+    }
+    const POINTL point = DesktopPoint(*w, event.mouseX, event.mouseY);
+    const LONG notches = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.y : event.y;
+    return PostWheel(point.x, point.y, notches);
 }
 
 bool SdlDisplay::Host::WindowEvent(const SDL_WindowEvent& event) {

@@ -279,6 +279,11 @@ bool Host::Button(const xcb_button_press_event_t& event, bool press) {
     Note(event.time);
     const int button = PmButton(event.detail);
     HostWindow* w = FindHost(event.event);
+    if (w != nullptr && (event.detail == 4 || event.detail == 5)) {
+        // A notch of the wheel is a press and a release of button 4 (away from the user) or 5.
+        const POINTL point = DesktopPoint(*w, event.root_x, event.root_y);
+        return press && PostWheel(point.x, point.y, event.detail == 4 ? 1 : -1);
+    }
     if (button == 0) {
         return false;
     }

@@ -565,6 +565,32 @@ TEST_F(X11DisplayTest, TheDesktopsScaleChangedWhileShownRescalesTheWindows) {
         << " wide before, " << after.cx << " after";
 }
 
+// The wheel turned over the multi-line field scrolls it three lines a notch, while the keyboard
+// stays in the name field.
+TEST_F(X11DisplayTest, TheWheelScrollsTheFieldUnderThePointer) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    const HWND notes = WinWindowFromID(dialog_, demo::kNotes);
+    std::string text;
+    for (int i = 0; i < 20; ++i) {
+        text += std::to_string(i) + "\n";
+    }
+    WinSendMsg(notes, MLM_SETTEXTLIMIT, MPFROMLONG(1000), nullptr);
+    WinSetWindowText(notes, text.c_str());
+    SWP swp{};
+    WinQueryWindowPos(notes, &swp);
+    POINTL centre{swp.cx / 2, swp.cy / 2};
+    WinMapWindowPoints(notes, HWND_DESKTOP, &centre, 1);
+    ASSERT_TRUE(RunWhile({"xdotool", "mousemove", "--sync", std::to_string(centre.x),
+                          std::to_string(768 - centre.y), "click", "5", "click", "5"})
+                    .Succeeded());
+    auto top = [notes] {
+        const MRESULT first = WinSendMsg(notes, MLM_QUERYFIRSTCHAR, nullptr, nullptr);
+        return LONGFROMMR(WinSendMsg(notes, MLM_LINEFROMCHAR, first, nullptr));
+    };
+    EXPECT_TRUE(RunUntil([&] { return top() == 6; })) << "the top line is " << top();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dialog_, demo::kName));
+}
+
 // With no window manager the title bar dragged moves the window (the program moves it), and the
 // minimise button, which nothing could undo, leaves it shown.
 TEST_F(X11DisplayTest, WithoutAWindowManagerTheTitleBarMovesTheWindow) {
