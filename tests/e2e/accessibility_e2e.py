@@ -205,7 +205,7 @@ class Events:
 
     TYPES = ["object:state-changed:focused", "object:text-changed:insert",
              "object:text-changed:delete", "object:state-changed:showing",
-             "window:activate"]
+             "object:text-caret-moved", "object:text-selection-changed", "window:activate"]
 
     def __init__(self):
         self.seen = []
@@ -217,13 +217,79 @@ class Events:
         self.seen.append((event.type, safe(source.getRole), safe(lambda: source.name),
                           event.detail1, event.any_data))
 
-    def match(self, event_type, role, name=None, data=None, since=0):
-        for seen in self.seen[since:]:
+    def index(self, event_type, role, name=None, data=None, since=0):
+        """Where the first such event since the mark is in what was heard, or None."""
+        for at in range(since, len(self.seen)):
+            seen = self.seen[at]
             if (seen[0] == event_type and seen[1] == role and
                     (name is None or seen[2] == name) and (data is None or seen[4] == data) and
                     (not event_type.startswith("object:state-changed") or seen[3] == 1)):
-                return seen
+                return at
         return None
+
+    def match(self, event_type, role, name=None, data=None, since=0):
+        at = self.index(event_type, role, name, data, since)
+        return None if at is None else self.seen[at]
+
+
+def check_where_readers_were_silent(app, events, display):
+    """What a screen reader must hear where Orca once said nothing or too little: a field's
+    focus before the caret it sets, the system menu's items, the distribution window's parts and
+    the help window by their names, and the caret moving in a multi-line field. The keyboard is
+    in the value field of the main window when this begins, Normal (Z) marked."""
+    student = find(app, pyatspi.ROLE_RADIO_BUTTON, "Student's t")
+    check(student is not None and do_action(student, "click"), "\"Student's t\" is marked")
+    mark = len(events.seen)
+    tool(display, "xdotool", "key", "Tab")
+    numerator = "d.o.f. (Numerator)"
+    focused = pump_until(lambda: events.index("object:state-changed:focused", pyatspi.ROLE_ENTRY,
+                                              numerator, since=mark))
+    caret = events.index("object:text-caret-moved", pyatspi.ROLE_ENTRY, numerator, since=mark)
+    check(focused is not None and (caret is None or focused < caret),
+          f"Tab into \"{numerator}\" tells the focus before the caret (focus at {focused}, "
+          f"caret at {caret})")
+
+    mark = len(events.seen)
+    tool(display, "xdotool", "key", "alt+space")
+    item = pump_until(lambda: events.match("object:state-changed:focused",
+                                           pyatspi.ROLE_MENU_ITEM, "Move", since=mark))
+    check(item is not None, "Alt+Space gives the focus to the system menu's first item, Move")
+    tool(display, "xdotool", "key", "Escape")
+    tool(display, "xdotool", "key", "Escape")
+
+    mark = len(events.seen)
+    tool(display, "xdotool", "key", "F2")
+    text = pump_until(lambda: find(app, pyatspi.ROLE_TEXT, "Exact p and critical values"))
+    check(text is not None, "the distribution window's text is named")
+    picture = find(app, pyatspi.ROLE_IMAGE, "Density")
+    described = safe(lambda: picture.description, "") if picture is not None else ""
+    check(described.startswith("density of Student's t"),
+          f"its picture is named and says what it shows ({described!r})")
+    if text is not None:
+        pump_until(lambda: has_state(text, pyatspi.STATE_FOCUSED))
+        mark = len(events.seen)
+        tool(display, "xdotool", "key", "Down")
+        check(pump_until(lambda: events.match("object:text-caret-moved", pyatspi.ROLE_TEXT,
+                                              since=mark)),
+              "Down in the multi-line text moves its caret, with an event")
+    tool(display, "xdotool", "key", "alt+F4")
+    check(pump_until(lambda: find(app, pyatspi.ROLE_TEXT, "Exact p and critical values") is None),
+          "Alt+F4 closes the distribution window")
+
+    mark = len(events.seen)
+    tool(display, "xdotool", "key", "F1")
+
+    def help_activated():
+        for seen in events.seen[mark:]:
+            if seen[0] == "window:activate" and (seen[2] or "").startswith("Pevrold Help"):
+                return seen[2]
+        return None
+
+    named = pump_until(help_activated)
+    check(named is not None, f"F1 shows the help window by its own name ({named!r})")
+    tool(display, "xdotool", "key", "Escape")
+    check(pump_until(lambda: find(app, pyatspi.ROLE_FRAME, named) is None),
+          "Escape closes the help window")
 
 
 def main(program):
@@ -353,6 +419,8 @@ def main(program):
             check(do_action(ok, "click"), "\"OK\" is clicked by action")
             check(pump_until(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK") is None),
                   "\"OK\" closes the About box")
+
+        check_where_readers_were_silent(app, events, display)
 
         exit_button = find(app, pyatspi.ROLE_PUSH_BUTTON, "Exit")
         check(exit_button is not None and do_action(exit_button, "click"),
