@@ -7,7 +7,7 @@ JOBS         ?= $(shell nproc)
 PREFIX       ?= /usr/local
 CMAKE_FLAGS  := -G Ninja -DPEVROLD_WERROR=ON
 
-.PHONY: run install uninstall deb package-check demo test test-sanitize flakiness fuzz build bench deps \
+.PHONY: run install uninstall deb package-check demo test test-sanitize flakiness fuzz build bench soak deps \
     deps-run deps-package format format-check clean
 
 # `make run` installs only what building and running the program needs; the tests, benchmarks,
@@ -128,6 +128,15 @@ bench: deps
 	$(BENCH_DIR)/bench/calculator_bench
 	$(BENCH_DIR)/bench/startup_bench
 	$(BENCH_DIR)/bench/startup_bench --accessibility
+
+# A million of the monkey's events on the whole program in an optimised build, with the memory,
+# records, images and windows the process holds after every hundred thousand; fails when they
+# grow.
+soak: deps
+	cmake -S . -B $(BENCH_DIR) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DPEVROLD_BUILD_TESTS=OFF -DPEVROLD_BUILD_BENCH=ON
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target soak_bench
+	$(BENCH_DIR)/bench/soak_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

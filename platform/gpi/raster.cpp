@@ -84,9 +84,27 @@ void Surface::Fill(const RECTL& r, ULONG rgb) {
 
 void Surface::MarkDirty(const RECTL& r) {
     const RECTL inside = Intersection(r, RECTL{0, 0, cx_, cy_});
-    if (!IsEmpty(inside)) {
-        dirty_.push_back(inside);
+    if (IsEmpty(inside)) {
+        return;
     }
+    // A surface nothing shows for a while (the headless display's, or a window the host keeps
+    // hidden) is painted again and again: what changed is kept short, a rectangle that lies in
+    // one already kept adds nothing, and past kMostDirty they all become their bounds.
+    for (const RECTL& kept : dirty_) {
+        if (kept.xLeft <= inside.xLeft && kept.yBottom <= inside.yBottom &&
+            kept.xRight >= inside.xRight && kept.yTop >= inside.yTop) {
+            return;
+        }
+    }
+    if (dirty_.size() >= kMostDirty) {
+        RECTL bounds = inside;
+        for (const RECTL& kept : dirty_) {
+            bounds = Union(bounds, kept);
+        }
+        dirty_.assign(1, bounds);
+        return;
+    }
+    dirty_.push_back(inside);
 }
 
 std::vector<RECTL> Surface::TakeDirty() {

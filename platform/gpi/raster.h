@@ -65,6 +65,7 @@ class Surface final : public PixelTarget {
         return static_cast<std::size_t>(cy_ - 1 - y) * static_cast<std::size_t>(cx_) +
                static_cast<std::size_t>(x);
     }
+    static constexpr std::size_t kMostDirty = 64;
     LONG cx_ = 0;
     LONG cy_ = 0;
     std::vector<std::uint32_t> pixels_;

@@ -782,6 +782,68 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     EXPECT_EQ(*status, 0);
 }
 
+// Under a window manager the distribution window is a window of its own: not transient for the
+// main window and in the task bar, so that minimising it from its system menu leaves the main
+// window as it was; the help window comes with F1 and goes with Escape, and the main window
+// takes keys after each.
+TEST_F(CalculatorOnXTest, TheOtherWindowsUnderAWindowManager) {
+    std::string error;
+    const std::optional<WindowManager> manager = WindowManager::Start(*x_, &error);
+    ASSERT_TRUE(manager) << error;
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    auto state = [&](const std::string& id) {
+        return Tool({"xprop", "-id", id, "WM_STATE"}).output;
+    };
+    auto stateWhenSettled = [&](const std::string& id, const char* wanted) {
+        const auto deadline = Clock::now() + kSettleTimeout;
+        while (state(id).find(wanted) == std::string::npos && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return state(id);
+    };
+    auto shown = [&](const char* title) {
+        const ToolResult found = Tool(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--name", std::string("^") + title});
+        return found.Succeeded() ? found.output.substr(0, found.output.find('\n')) : "";
+    };
+    ASSERT_TRUE(Tool({"xdotool", "key", "F2"}).Succeeded());
+    const std::string distribution = shown("Distribution$");
+    ASSERT_FALSE(distribution.empty()) << "F2 showed no distribution window";
+    EXPECT_EQ(Tool({"xprop", "-id", distribution, "WM_TRANSIENT_FOR"}).output.find("window id"),
+              std::string::npos)
+        << "the distribution window is transient for the main window";
+    EXPECT_EQ(Tool({"xprop", "-id", distribution, "_NET_WM_STATE"}).output.find("SKIP_TASKBAR"),
+              std::string::npos);
+    // Minimised from its own system menu: the main window stays.
+    ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", distribution}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+space", "n"}).Succeeded());
+    EXPECT_NE(stateWhenSettled(distribution, "Iconic").find("Iconic"), std::string::npos);
+    EXPECT_NE(state(window).find("Normal"), std::string::npos)
+        << "minimising the distribution window minimised the main window: " << state(window);
+    // F1 in the main window, Escape: the help comes and goes, and the keys reach the value
+    // field again (the keyboard starts on "Normal (Z)"; Tab leads to the value).
+    ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "F1"}).Succeeded());
+    const std::string help = shown("Pevrold Help");
+    ASSERT_FALSE(help.empty()) << "F1 showed no help window";
+    ASSERT_TRUE(Tool({"xdotool", "key", "Escape"}).Succeeded());
+    const auto closed = Clock::now() + kSettleTimeout;
+    while (Tool({"xdotool", "search", "--onlyvisible", "--name", "^Pevrold Help"}).Succeeded() &&
+           Clock::now() < closed) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_TRUE(Tool({"xdotool", "key", "Tab"}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "2"}).Succeeded());
+    ASSERT_TRUE(Tool({"xdotool", "key", "shift+Home", "ctrl+c"}).Succeeded());
+    EXPECT_EQ(ClipboardWhenSettled("2"), "2") << "the keys did not reach the value field";
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
 // A host window made larger by the desktop (here without a window manager, from outside) keeps
 // the window's picture whole, centred, with the desktop's colour around it.
 TEST_F(CalculatorOnXTest, APictureTheDesktopEnlargesStaysWholeAndCentred) {

@@ -142,6 +142,7 @@ class Host : public DisplayHost {
     std::vector<std::unique_ptr<HostWindow>> windows_;
     std::deque<xcb_generic_event_t*> pending_;  // read while the clipboard was awaited
     HWND front_ = 0;
+    HWND activeAsked_ = 0;   // the window the window manager was last asked to activate
     HWND keyboardHost_ = 0;  // given the keyboard by the display itself (no window manager)
     HPOINTER pointer_ = 0;
     bool grabbing_ = false;  // a menu's pointer and keyboard grab

@@ -346,16 +346,24 @@ void Host::SyncFront() {
         if (HostWindow* w = Find(front_); w != nullptr && w->mapped) {
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
             xcb_configure_window(c, w->window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            if (desktop_.WindowManagerRuns() && !w->popup) {
-                const std::uint32_t data[5] = {x11::kSourceApplication, lastTime_, 0, 0, 0};
-                x_.SendToRoot(w->window, x_.atom(x11::kNetActiveWindow), data);
-            }
         }
     }
+    const HWND active = WinQueryActiveWindow(HWND_DESKTOP);
     if (desktop_.WindowManagerRuns()) {
+        // The window manager is asked to give the keyboard to the window the window system made
+        // active, not to the front-most one: that may be a window minimised meanwhile, which
+        // the request would bring back and which would then take the keyboard.
+        if (active != activeAsked_) {
+            const HostWindow* w = Find(active);
+            if (w == nullptr || !w->mapped || w->popup || w->hostMinimized || w->wantMinimized) {
+                return;  // asked again once it can be given
+            }
+            activeAsked_ = active;
+            const std::uint32_t data[5] = {x11::kSourceApplication, lastTime_, 0, 0, 0};
+            x_.SendToRoot(w->window, x_.atom(x11::kNetActiveWindow), data);
+        }
         return;
     }
-    const HWND active = WinQueryActiveWindow(HWND_DESKTOP);
     const HostWindow* w = Find(active);
     if (w != nullptr && w->mapped && active != keyboardHost_) {
         keyboardHost_ = active;
