@@ -1,13 +1,15 @@
 // The soak: the monkey's random events on the whole program, a million of them by default, in
 // rounds of a hundred thousand with a seed each, and what the process holds measured after every
-// round: its resident memory, the framework's records, the image cache's entries and uses, and
-// the desktop's windows. A program that keeps something for each event it handles grows here
-// where the tests' shorter runs cannot see it.
+// round: the heap in use (what the program allocated and has not freed), its resident memory
+// once the allocator has given back what it can, the framework's records, the image cache's
+// entries and uses, and the desktop's windows. A program that keeps something for each event it
+// handles grows here where the tests' shorter runs cannot see it.
 //
 // Usage: soak_bench [events] [events a round]. Prints a row a round; exits 1 when the monkey finds
-// a fault, when the records, images or windows differ from the first round's, or when the
-// resident memory of the last round exceeds the first's by more than a tenth (the allocator's
-// own growth settles within the first rounds).
+// a fault, when the records, images or windows differ from the first round's, or when the heap
+// in use at the end exceeds the first round's by more than a tenth.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,12 @@ long ResidentKb() {
     return -1;
 }
 
+// The heap in use now, in kB: what is allocated and not yet freed, in the arenas and mapped alone.
+long HeapKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 long Uses(const Holdings& held) {
     long uses = 0;
     for (const auto& [image, count] : held.images) {
@@ -50,10 +58,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("Soak: %zu monkey events in rounds of %zu\n", total, round);
-    std::printf("%8s %10s %9s %8s %8s %8s %8s %7s\n", "round", "events", "seconds", "RSS kB",
-                "records", "images", "uses", "windows");
+    std::printf("%8s %10s %9s %8s %8s %8s %8s %8s %7s\n", "round", "events", "seconds", "heap kB",
+                "RSS kB", "records", "images", "uses", "windows");
     const Holdings before = Held();
     Holdings first;
+    long firstHeap = 0;
+    long lastHeap = 0;
     long firstRss = 0;
     long lastRss = 0;
     bool steady = true;
@@ -76,22 +86,26 @@ int main(int argc, char** argv) {
         }
         done += count;
         const Holdings held = Held();
+        malloc_trim(0);
+        lastHeap = HeapKb();
         lastRss = ResidentKb();
         if (n == 1) {
             first = held;
+            firstHeap = lastHeap;
             firstRss = lastRss;
         }
         steady = steady && held == first && held == before;
-        std::printf("%8zu %10zu %9.1f %8ld %8d %8zu %8ld %7d\n", n, done, seconds, lastRss,
-                    held.records, held.images.size(), Uses(held), held.windows);
+        std::printf("%8zu %10zu %9.1f %8ld %8ld %8d %8zu %8ld %7d\n", n, done, seconds, lastHeap,
+                    lastRss, held.records, held.images.size(), Uses(held), held.windows);
     }
-    const bool flatMemory = lastRss <= firstRss + firstRss / 10;
+    const bool flatMemory = lastHeap <= firstHeap + firstHeap / 10;
     std::printf(
-        "records, images and windows %s; resident memory %ld kB after the first round, "
-        "%ld kB at the end (%+.1f%%)\n",
-        steady ? "as before the first round" : "CHANGED", firstRss, lastRss,
-        firstRss > 0
-            ? 100.0 * static_cast<double>(lastRss - firstRss) / static_cast<double>(firstRss)
-            : 0.0);
+        "records, images and windows %s; heap in use %ld kB after the first round, %ld kB "
+        "at the end (%+.1f%%); resident %ld kB, then %ld kB\n",
+        steady ? "as before the first round" : "CHANGED", firstHeap, lastHeap,
+        firstHeap > 0
+            ? 100.0 * static_cast<double>(lastHeap - firstHeap) / static_cast<double>(firstHeap)
+            : 0.0,
+        firstRss, lastRss);
     return steady && flatMemory ? 0 : 1;
 }

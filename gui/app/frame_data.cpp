@@ -9,31 +9,10 @@
 
 namespace {
 
-// The map's nodes come from the framework's allocation function like every block it keeps.
-template <typename T>
-struct FrameworkAllocator {
-    using value_type = T;
-    FrameworkAllocator() = default;
-    template <typename U>
-    FrameworkAllocator(const FrameworkAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) {
-        void* block = pevrold::gui::AllocateMemory(n * sizeof(T));
-        if (block == nullptr) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(block);
-    }
-    void deallocate(T* block, std::size_t) noexcept { pevrold::gui::ReleaseMemory(block); }
-    template <typename U>
-    bool operator==(const FrameworkAllocator<U>&) const noexcept {
-        return true;
-    }
-};
-
 struct FrameDataRecord {
     std::mutex mutex;
     std::map<HWND, GuiFrameData*, std::less<HWND>,
-             FrameworkAllocator<std::pair<const HWND, GuiFrameData*>>>
+             pevrold::gui::FrameworkAllocator<std::pair<const HWND, GuiFrameData*>>>
         windows;
 };
 

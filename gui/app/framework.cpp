@@ -10,6 +10,7 @@
 #include "gui/app/application.h"
 #include "gui/app/lock_guard.h"
 #include "gui/app/memory.h"
+#include "gui/app/window_images.h"
 
 namespace {
 
@@ -285,13 +286,16 @@ MRESULT OnCreate(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return Pass(pfnDefault, hwnd, WM_CREATE, mp1, mp2);
 }
 
-// The window's use of its pointer ends with it.
+// The window's use of its pointer ends with it, and the images the framework loaded for it go
+// once its own procedure is done with them.
 MRESULT OnDestroy(PFNWP pfnDefault, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (GuiImage* image = PointerSlot(hwnd)) {
         WinSetWindowPtr(hwnd, DataArea(hwnd) + GUIDATA_POINTER, nullptr);
         pevrold::gui::DeleteObject(image);
     }
-    return Pass(pfnDefault, hwnd, WM_DESTROY, mp1, mp2);
+    const MRESULT reply = Pass(pfnDefault, hwnd, WM_DESTROY, mp1, mp2);
+    ReleaseWindowImages(hwnd);
+    return reply;
 }
 
 // The window's own pointer covers its controls; otherwise an enabled control's.

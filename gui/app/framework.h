@@ -45,6 +45,7 @@ struct GuiFrameData {
     PFNWP pfnOldProc;    // the window's procedure before GuiFrameWndProc
     LONG lFrameId;       // the window's identifier
     GuiImage* pPointer;  // the dialog's mouse pointer, or none
+    HPOINTER hptrIcon;   // the icon Load loaded for the window, destroyed with it, or 0
 };
 
 // The common tail of the program's own window procedures; pfnDefault is WinDefWindowProc for

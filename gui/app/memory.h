@@ -39,4 +39,27 @@ void DeleteObject(T* object) {
     }
 }
 
+// An allocator for the standard containers the framework keeps, whose nodes come from the
+// framework's allocation function like every block it keeps; it throws std::bad_alloc when that
+// gives none, which the container's user catches.
+template <typename T>
+struct FrameworkAllocator {
+    using value_type = T;
+    FrameworkAllocator() = default;
+    template <typename U>
+    FrameworkAllocator(const FrameworkAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* block = AllocateMemory(n * sizeof(T));
+        if (block == nullptr) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, std::size_t) noexcept { ReleaseMemory(block); }
+    template <typename U>
+    bool operator==(const FrameworkAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace pevrold::gui

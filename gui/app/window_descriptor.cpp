@@ -136,6 +136,7 @@ LONG Load(GuiWindow* record, GuiWindow* owner) {
     if (const HPOINTER icon =
             WinLoadPointer(HWND_DESKTOP, record->hmod, static_cast<ULONG>(record->lId))) {
         WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(icon), nullptr);
+        data->hptrIcon = icon;
     }
     WinSendMsg(hwnd, WM_UPDATEFRAME, nullptr, nullptr);
     if (frame || IsType(record, "Dialog")) {
@@ -208,6 +209,9 @@ LONG Destroy(GuiWindow* record) {
     GuiFrameData* data = DetachFrameData(record->hwnd);
     if (data != nullptr) {
         pevrold::gui::DeleteObject(data->pPointer);
+        if (data->hptrIcon != 0) {
+            WinDestroyPointer(data->hptrIcon);  // once the window that showed it is gone
+        }
         pevrold::gui::DeleteObject(data);
     }
     record->hwnd = record->hwndClient = 0;

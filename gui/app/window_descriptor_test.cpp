@@ -125,8 +125,9 @@ TEST_F(GuiDescriptors, LoadPreparesAFrameWithItsClient) {
     EXPECT_STREQ(frame_.szType, "Frame");
     EXPECT_EQ(frame_.lId, static_cast<LONG>(kFrameId));
     EXPECT_EQ(frame_.hmod, kModule);
-    WinDestroyPointer(icon);
-    WinDestroyAccelTable(accel);
+    // The icon and the accelerator table loaded for the window went with it.
+    EXPECT_FALSE(WinDestroyPointer(icon));
+    EXPECT_FALSE(WinDestroyAccelTable(accel));
 
     // Destroyed, the record loads again.
     ASSERT_TRUE(LoadFrame());

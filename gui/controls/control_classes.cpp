@@ -9,6 +9,7 @@
 #include "gui/app/framework.h"
 #include "gui/app/memory.h"
 #include "gui/app/window_descriptor.h"
+#include "gui/app/window_images.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ MRESULT OnButtonCreate(HWND hwnd, MPARAM mp2) {
         if (image != 0) {
             copy.pszText = "";
             cleared = true;
+            KeepWindowImage(hwnd, image, (copy.flStyle & BS_ICON) != 0);
         }
         data.hImage = image;
     }
@@ -258,6 +260,7 @@ MRESULT GuiStaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     copy.pszText = "";
                     copy.flStyle &= ~0xFu;
                     WinSetWindowULong(hwnd, QWL_STYLE, copy.flStyle);
+                    KeepWindowImage(hwnd, image, kind == SS_ICON);
                 }
             }
             reply = Pass(gStatic, hwnd, msg, mp1, &copy);

@@ -285,10 +285,10 @@ TEST_F(GuiControlClasses, ImageButtonsLoadFromTheirOwnersModule) {
             EXPECT_EQ(header.cx, 4u);
         }
         WinDestroyWindow(button);
-        // The framework leaves the image to whoever made the button.
+        // The image the framework loaded went with the button: its handle names nothing now.
         if (c.loads) {
-            EXPECT_TRUE((c.style & BS_ICON) ? WinDestroyPointer(look.image)
-                                            : GpiDeleteBitmap(look.image));
+            EXPECT_FALSE((c.style & BS_ICON) ? WinDestroyPointer(look.image)
+                                             : GpiDeleteBitmap(look.image));
         }
     }
     WinDestroyWindow(plain);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/controls/control_procs.h"
 #include "platform/controls/control_state.h"
@@ -24,7 +25,8 @@ constexpr LONG kMenuHeight = 20;
 struct FrameData {
     ULONG createFlags = 0;
     HPOINTER icon = 0;
-    SWP restore{};  // the place to restore a maximized frame to
+    HPOINTER ownIcon = 0;  // the icon FCF_ICON loaded, the frame's to destroy
+    SWP restore{};         // the place to restore a maximized frame to
     bool maximizedBeforeMinimize = false;
 };
 
@@ -181,6 +183,9 @@ void CreateFrameControls(HWND hwnd, const FRAMECDATA* data) {
         const HPOINTER icon = WinLoadPointer(HWND_DESKTOP, hmod, id);
         if (icon != 0) {
             WinSendMsg(hwnd, WM_SETICON, MPFROMLONG(icon), nullptr);
+            if (FrameData* own = ControlStateOf<FrameData>(hwnd)) {
+                own->ownIcon = icon;
+            }
         }
     }
     if (flags & FCF_ACCELTABLE) {
@@ -435,6 +440,10 @@ MRESULT OnSetIcon(HWND hwnd, HPOINTER icon) {
     if (data == nullptr) {
         return nullptr;
     }
+    // An icon the program gives stays the program's; the frame's own goes once replaced.
+    if (data->ownIcon != 0 && icon != data->ownIcon) {
+        WinDestroyPointer(std::exchange(data->ownIcon, 0));
+    }
     data->icon = icon;
     WinInvalidateRect(hwnd, nullptr, TRUE);
     return reinterpret_cast<MRESULT>(TRUE);
@@ -473,6 +482,9 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp1) {
 }
 
 MRESULT OnDestroy(HWND hwnd) {
+    if (FrameData* data = ControlStateOf<FrameData>(hwnd); data != nullptr && data->ownIcon != 0) {
+        WinDestroyPointer(data->ownIcon);
+    }
     delete ControlStateOf<FrameData>(hwnd);
     WinSetWindowPtr(hwnd, kControlDataIndex, nullptr);
     return nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/headless.h"
+#include "platform/gpi/image_builder.h"
 #include "platform/pm.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/input.h"
@@ -121,6 +122,50 @@ constexpr POINTL kPointer{700, 600};  // where the pointer rests while a frame i
 // Maximized, the frame fills the work area (here the screen less a panel along its bottom) and
 // its maximise button becomes a restore button; minimized and restored it is maximized again;
 // restored, it is back where it was.
+// The icon a frame loads itself (FCF_ICON) is the frame's: destroyed when a program's icon
+// replaces it and when the frame goes; a program's icon stays the program's. So are the frame's
+// accelerator table (FCF_ACCELTABLE) and one a program sets for it: they go with the window,
+// unless another window shares the table.
+TEST_F(Frames, WhatAFrameLoadsGoesWithIt) {
+    gpi::ImageLayout icon;
+    icon.type = 0x4349;  // "IC": a monochrome icon, its mask and image one above the other
+    icon.cx = 32;
+    icon.cy = 64;
+    icon.bitCount = 1;
+    icon.bits.assign(4 * 64, 0xAA);
+    RegisterPointerResource(0, kFrame, gpi::ImageFile(icon));
+    const FRAMECDATA data{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_ICON, 0, 0};
+    auto frame = [&] {
+        return WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Frame", 0, 0, 0, 100, 50, 0, HWND_TOP,
+                               kFrame, const_cast<FRAMECDATA*>(&data), nullptr);
+    };
+    const HWND replaced = frame();
+    const auto own = static_cast<HPOINTER>(LONGFROMMR(WinSendMsg(replaced, WM_QUERYICON, 0, 0)));
+    ASSERT_NE(own, 0u) << "the frame loaded no icon";
+    const HPOINTER program = WinLoadPointer(HWND_DESKTOP, 0, kFrame);
+    WinSendMsg(replaced, WM_SETICON, MPFROMLONG(program), nullptr);
+    EXPECT_FALSE(WinDestroyPointer(own)) << "the frame's own icon outlived its replacement";
+    WinDestroyWindow(replaced);
+    EXPECT_TRUE(WinDestroyPointer(program)) << "the program's icon went with the frame";
+
+    const HWND kept = frame();
+    const auto second = static_cast<HPOINTER>(LONGFROMMR(WinSendMsg(kept, WM_QUERYICON, 0, 0)));
+    ACCELTABLE table{};
+    table.cAccel = 1;
+    table.aaccel[0] = ACCEL{AF_VIRTUALKEY, VK_F2, 1};
+    const HACCEL alone = WinCreateAccelTable(hab_, &table);
+    const HACCEL shared = WinCreateAccelTable(hab_, &table);
+    const HWND sharing = frame();
+    ASSERT_TRUE(WinSetAccelTable(hab_, alone, kept));
+    ASSERT_TRUE(WinSetAccelTable(hab_, shared, sharing));
+    WinDestroyWindow(kept);
+    EXPECT_FALSE(WinDestroyPointer(second)) << "the frame's own icon outlived it";
+    EXPECT_FALSE(WinDestroyAccelTable(alone)) << "the window's table outlived it";
+    ASSERT_TRUE(WinSetAccelTable(hab_, shared, frame_ = frame()));
+    WinDestroyWindow(sharing);
+    EXPECT_EQ(WinQueryAccelTable(hab_, frame_), shared) << "a shared table went with one user";
+}
+
 TEST_F(Frames, MaximizeFillsTheWorkAreaAndRestoreGoesBack) {
     const RECTL work{0, 40, 1024, 768};
     wm::SetWorkArea(work);

@@ -155,6 +155,20 @@ TEST_F(MessageBoxes, AlarmsAndTheWindowList) {
     EXPECT_EQ(WinRemoveSwitchEntry(hsw), 0u);
     EXPECT_NE(WinQuerySwitchEntry(hsw, &read), 0u);
     EXPECT_EQ(WinQuerySwitchHandle(owner_, 0), 0u);
+
+    // An entry goes with its window: the next one added finds it gone, and no list fills up
+    // with the entries of programs run again and again in one process.
+    const HWND gone = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0,
+                                      nullptr, nullptr);
+    entry.hwnd = gone;
+    const HSWITCH stale = WinAddSwitchEntry(&entry);
+    ASSERT_NE(stale, 0u);
+    WinDestroyWindow(gone);
+    entry.hwnd = owner_;
+    const HSWITCH kept = WinAddSwitchEntry(&entry);
+    EXPECT_NE(WinQuerySwitchEntry(stale, &read), 0u);
+    EXPECT_EQ(WinQuerySwitchEntry(kept, &read), 0u);
+    WinRemoveSwitchEntry(kept);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/wm/wm.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ HSWITCH WinAddSwitchEntry(PSWCNTRL pswctl) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(gLock);
+    // An entry goes with its window, as a program's entries go when it ends: a program run again
+    // and again in one process (the tests, the soak) would otherwise fill the list.
+    std::erase_if(gEntries, [](const auto& kept) {
+        return kept.second.hwnd != 0 && !WinIsWindow(0, kept.second.hwnd);
+    });
     SWCNTRL entry = *pswctl;
     entry.szSwtitle[sizeof entry.szSwtitle - 1] = '\0';  // a title without its end is cut
     gEntries[gNext] = entry;

@@ -291,6 +291,21 @@ bool Matches(const ACCEL& accel, USHORT flags, USHORT ch, USHORT vk, UCHAR scan)
 // A key pressed that an accelerator table of the window with the focus, of one of its parents,
 // or of the queue names becomes that table's command for the frame that holds it (for the
 // queue's table: the active window).
+void DropAccelTableOf(HWND hwnd) {
+    auto& assignments = AccelAssignments();
+    const auto it = assignments.find(hwnd);
+    if (it == assignments.end()) {
+        return;
+    }
+    const HACCEL haccel = it->second;
+    assignments.erase(it);
+    const bool shared = std::any_of(assignments.begin(), assignments.end(),
+                                    [haccel](const auto& entry) { return entry.second == haccel; });
+    if (!shared) {
+        AccelTables().Remove(haccel);
+    }
+}
+
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg) {
     if (qmsg.msg != WM_CHAR) {
         return false;

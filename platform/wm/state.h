@@ -177,6 +177,9 @@ ULONG MessageTime();
 
 // Under the lock: turns a WM_CHAR that an accelerator table names into its command.
 bool TranslateAccelLocked(State& state, const Queue& queue, QMSG& qmsg);
+// Under the lock: a window that goes takes its accelerator table with it, unless another window
+// or a queue uses the same table, which then keeps it.
+void DropAccelTableOf(HWND hwnd);
 // Under the lock: turns the window manager's own menu keys into WM_SYSCOMMAND for the frame
 // around the window they are for: F10, and Alt pressed and released alone, give SC_APPMENU;
 // Alt+Space gives SC_SYSMENU; Alt+F6 gives SC_NEXTWINDOW. F1 becomes WM_HELP for the window it

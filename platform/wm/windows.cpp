@@ -94,6 +94,7 @@ void ReleaseWindow(State& state, HWND hwnd) {
                      timers.end());
     });
     pevrold::platform::gpi::DropSurface(hwnd);  // a top-level window's pels
+    DropAccelTableOf(hwnd);
     state.windows.Remove(hwnd);
 }
 
