@@ -1,8 +1,16 @@
 # The Debian package of the program, built by CPack from the install rules (make deb): everything
 # under /usr, the program stripped, its dependencies on shared libraries found by dpkg-shlibdeps.
 
-set(PEVROLD_MAINTAINER "Pevrold developers <pevrold@users.noreply.github.com>"
-    CACHE STRING "The maintainer named in the Debian package")
+# Debian requires an address. The project has none yet, so the default is one of the reserved
+# domain .invalid, which no mail reaches and nobody may mistake for real; a build for publishing
+# sets its own (-DPEVROLD_MAINTAINER="Name <address>").
+set(PEVROLD_MAINTAINER "Pevrold developers <no-address@pevrold.invalid>"
+    CACHE STRING "The maintainer named in the Debian package and its changelog, as Name <address>")
+# A build folder configured before keeps the invented address of old in its cache.
+if(PEVROLD_MAINTAINER STREQUAL "Pevrold developers <pevrold@users.noreply.github.com>")
+    set_property(CACHE PEVROLD_MAINTAINER PROPERTY VALUE
+                 "Pevrold developers <no-address@pevrold.invalid>")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pevrold)
@@ -10,7 +18,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Pevrold developers")
 set(CPACK_PACKAGE_CONTACT ${PEVROLD_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop calculator of statistical significance")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/pevrold/pevrold)
+# No Homepage field while the project has none (PEVROLD_HOMEPAGE_URL, CMakeLists.txt).
+set(CPACK_PACKAGE_HOMEPAGE_URL "${PEVROLD_HOMEPAGE_URL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Directories as Debian has them, whatever the umask of the build.
