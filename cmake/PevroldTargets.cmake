@@ -21,10 +21,19 @@ if(PEVROLD_FUZZ)
     set(PEVROLD_FUZZ_FLAGS -fsanitize=fuzzer-no-link -Wno-unknown-warning-option)
 endif()
 
+# Hardened as Debian's packages are (dpkg-buildflags, with bindnow): every symbol bound at load,
+# so that the relocations are read-only from then on, and, in an optimized build without the
+# sanitizers (which check more), the C library's checked string and memory functions where the
+# compiler knows a buffer's size.
 function(pevrold_common target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
     target_compile_options(${target} PRIVATE ${PEVROLD_WARNINGS})
+    target_link_options(${target} PRIVATE LINKER:-z,now)
+    if(NOT PEVROLD_SANITIZE AND NOT PEVROLD_FUZZ)
+        target_compile_definitions(${target} PRIVATE
+            $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+    endif()
     if(PEVROLD_SANITIZE OR PEVROLD_FUZZ)
         target_compile_options(${target} PRIVATE ${PEVROLD_SANITIZER_FLAGS} ${PEVROLD_FUZZ_FLAGS})
         target_link_options(${target} PUBLIC ${PEVROLD_SANITIZER_FLAGS})

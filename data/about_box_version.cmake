@@ -1,0 +1,11 @@
+# Fails unless the About box of RESOURCES (calc/resources.cpp) says "Version VERSION".
+file(STRINGS "${RESOURCES}" lines REGEX "\"Version [^\"]*\"")
+list(LENGTH lines count)
+if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${RESOURCES} has ${count} texts \"Version ...\", not the About box's one")
+endif()
+string(REGEX MATCH "\"Version ([^\"]*)\"" text "${lines}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+    message(FATAL_ERROR "The About box says version ${CMAKE_MATCH_1}, the project is ${VERSION}")
+endif()
+message(STATUS "The About box and the project both say version ${VERSION}")
