@@ -1,10 +1,13 @@
 // Host input as window messages, and the wait of an idle queue reader.
 //
-// A display turns what the host reports into calls of these functions; they post WM_CHAR to the
-// window with the focus and mouse messages to the window under the pointer (or the window that
-// captured it), in window coordinates, on that window's queue. The queue reader, when its queue
-// has nothing, waits through the display's WaitForInput (base/display_host.h), which may deliver
-// more input.
+// A display turns what the host reports into calls of these functions. They put the input in
+// the system's input queue, as it came; a queue reader takes the oldest when nothing posted to
+// its queue comes before it, and only then does the input go to its window: WM_CHAR to the window
+// with the focus, mouse messages to the window under the pointer (or the window that captured
+// it), in window coordinates, on that window's queue. So keys typed after one that opens a menu
+// or a window reach that menu or window, however long it takes to open. The queue reader, when
+// it has nothing, waits through the display's WaitForInput (base/display_host.h), which may
+// deliver more input.
 #pragma once
 
 #include "platform/base/types.h"
