@@ -48,22 +48,14 @@
 #include "platform/display/headless.h"
 #include "platform/wm/input.h"
 #include "stats/exact_tails.h"
+#include "tests/support/top_level_windows.h"
 
 namespace pevrold::monkey {
 namespace {
 
 using namespace pevrold::platform;
 
-// The top-level windows of the desktop, visible or not.
-int TopLevelWindows() {
-    int count = 0;
-    const HENUM windows = WinBeginEnumWindows(HWND_DESKTOP);
-    while (WinGetNextWindow(windows) != 0) {
-        ++count;
-    }
-    WinEndEnumWindows(windows);
-    return count;
-}
+using pevrold::testing::TopLevelWindowCount;
 
 // How the monkey opens the active window's system menu, and what it does there.
 const char* const kMenuOpeners[] = {"Alt+Space", "F10", "Alt alone"};
@@ -606,7 +598,7 @@ class Monkey {
         while (!outcome_.failed && (next_ < events_.size() || outcome_.runs == 0)) {
             const std::size_t first = next_;
             const int records = pevrold::gui::RegistryCount();
-            const int windows = TopLevelWindows();
+            const int windows = TopLevelWindowCount();
             const auto images = ImageUses();
             resultSeen_ = false;
             rest_.reset();
@@ -634,8 +626,8 @@ class Monkey {
                 failure << "framework records left: " << pevrold::gui::RegistryCount() << " after, "
                         << records << " before; ";
             }
-            if (TopLevelWindows() != windows) {
-                failure << "windows left: " << TopLevelWindows() << " after, " << windows
+            if (TopLevelWindowCount() != windows) {
+                failure << "windows left: " << TopLevelWindowCount() << " after, " << windows
                         << " before; ";
             }
             if (ImageUses() != images) {
@@ -1133,7 +1125,7 @@ QuietOutput::~QuietOutput() {
 }
 
 Holdings Held() {
-    return Holdings{pevrold::gui::RegistryCount(), ImageUses(), TopLevelWindows()};
+    return Holdings{pevrold::gui::RegistryCount(), ImageUses(), TopLevelWindowCount()};
 }
 
 }  // namespace pevrold::monkey

@@ -351,6 +351,21 @@ class CalculatorOnXTest : public ::testing::Test {
         return size;
     }
 
+    // The window's WM_STATE as xprop writes it ("Normal", "Iconic").
+    std::string WmState(const std::string& window) {
+        return Tool({"xprop", "-id", window, "WM_STATE"}).output;
+    }
+
+    // The window's WM_STATE once it names the wanted state, or the last read at the end of the
+    // wait.
+    std::string WmStateWhenSettled(const std::string& window, const char* wanted) {
+        const auto deadline = Clock::now() + kSettleTimeout;
+        while (WmState(window).find(wanted) == std::string::npos && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return WmState(window);
+    }
+
     // Screenshots of the window until one equals the expected image or the wait is over; on a
     // difference both pictures are written for a look.
     void ExpectWindowShows(const std::string& window, const Image& expected) {
@@ -755,12 +770,8 @@ TEST_F(CalculatorOnXTest, WorksUnderAWindowManager) {
     Reference withButton = layout;
     withButton.centres[0] = layout.minimize;
     ASSERT_TRUE(Perform(minimize, withButton, window));
-    auto state = [&] { return Tool({"xprop", "-id", window, "WM_STATE"}).output; };
-    const auto iconified = Clock::now() + kSettleTimeout;
-    while (state().find("Iconic") == std::string::npos && Clock::now() < iconified) {
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    EXPECT_NE(state().find("Iconic"), std::string::npos) << state();
+    auto state = [&] { return WmState(window); };
+    EXPECT_NE(WmStateWhenSettled(window, "Iconic").find("Iconic"), std::string::npos) << state();
     ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());
     EXPECT_NE(state().find("Normal"), std::string::npos) << state();
     // Minimised by the desktop and brought back, as well.
@@ -793,16 +804,6 @@ TEST_F(CalculatorOnXTest, TheOtherWindowsUnderAWindowManager) {
     Process program;
     std::string window;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
-    auto state = [&](const std::string& id) {
-        return Tool({"xprop", "-id", id, "WM_STATE"}).output;
-    };
-    auto stateWhenSettled = [&](const std::string& id, const char* wanted) {
-        const auto deadline = Clock::now() + kSettleTimeout;
-        while (state(id).find(wanted) == std::string::npos && Clock::now() < deadline) {
-            std::this_thread::sleep_for(milliseconds(50));
-        }
-        return state(id);
-    };
     auto shown = [&](const char* title) {
         const ToolResult found = Tool(
             {"xdotool", "search", "--sync", "--onlyvisible", "--name", std::string("^") + title});
@@ -819,9 +820,9 @@ TEST_F(CalculatorOnXTest, TheOtherWindowsUnderAWindowManager) {
     // Minimised from its own system menu: the main window stays.
     ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", distribution}).Succeeded());
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+space", "n"}).Succeeded());
-    EXPECT_NE(stateWhenSettled(distribution, "Iconic").find("Iconic"), std::string::npos);
-    EXPECT_NE(state(window).find("Normal"), std::string::npos)
-        << "minimising the distribution window minimised the main window: " << state(window);
+    EXPECT_NE(WmStateWhenSettled(distribution, "Iconic").find("Iconic"), std::string::npos);
+    EXPECT_NE(WmState(window).find("Normal"), std::string::npos)
+        << "minimising the distribution window minimised the main window: " << WmState(window);
     // F1 in the main window, Escape: the help comes and goes, and the keys reach the value
     // field again (the keyboard starts on "Normal (Z)"; Tab leads to the value).
     ASSERT_TRUE(Tool({"xdotool", "windowactivate", "--sync", window}).Succeeded());

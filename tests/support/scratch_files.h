@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pm.h"
+#include "tests/support/top_level_windows.h"
 
 namespace pevrold::testing {
 
@@ -41,16 +42,5 @@ class ScratchFiles {
   private:
     std::vector<std::string> paths_;
 };
-
-// The top-level windows of the desktop, visible or not.
-inline int TopLevelWindowCount() {
-    int count = 0;
-    const HENUM windows = WinBeginEnumWindows(HWND_DESKTOP);
-    while (WinGetNextWindow(windows) != 0) {
-        ++count;
-    }
-    WinEndEnumWindows(windows);
-    return count;
-}
 
 }  // namespace pevrold::testing
