@@ -308,12 +308,9 @@ void EndMenuMode(HWND bar, bool restoreFocus) {
     if (restoreFocus && WinQueryFocus(HWND_DESKTOP) == bar) {
         const HWND back =
             focus != 0 && WinIsWindow(0, focus) ? focus : WinQueryWindow(bar, QW_PARENT);
-        WinSetFocus(HWND_DESKTOP, back);
-        if (!WinIsWindowEnabled(back) || !WinIsWindowVisible(back)) {
-            // Disabled or hidden while the menu had the keyboard (a click chose another
-            // distribution): the focus moves on from it as from any window disabled under it.
-            wm::MoveFocusFrom(back);
-        }
+        // A window disabled or hidden while the menu had the keyboard (a click chose another
+        // distribution) is passed over, as the focus passes from any window disabled under it.
+        WinSetFocus(HWND_DESKTOP, wm::WindowTakesInput(back) ? back : wm::FocusAfter(back));
     }
 }
 

@@ -272,6 +272,22 @@ TEST_F(DialogFocus, TheFocusLeavesWindowsThatAreDisabledOrHidden) {
     EXPECT_EQ(Text(kCount), "2");
 }
 
+// A field destroyed with the focus in it hands the focus to the next item, as a disabled one
+// does: the keys typed after it reach that item, not nowhere.
+TEST_F(DialogFocus, TheFocusLeavesAWindowThatIsDestroyed) {
+    ASSERT_NE(Load(), 0u);
+    WinShowWindow(dialog_, TRUE);
+    display_.Do([&] {
+        WinSetFocus(HWND_DESKTOP, Item(kValue));
+        WinDestroyWindow(Item(kValue));
+        EXPECT_EQ(FocusId(), kCount);
+    });
+    display_.Type("2");
+    Finish();
+    WinProcessDlg(dialog_);
+    EXPECT_EQ(Text(kCount), "2");
+}
+
 // While a dialog runs modally its owner takes no clicks and no keys, even in its enabled
 // children; afterwards the owner is active again with the focus where it was.
 TEST_F(DialogFocus, AModalLoopHoldsItsOwnerAndGivesTheFocusBack) {

@@ -52,10 +52,12 @@ void CloseHelpWindow(HWND frame) {
         instance->helpWindow = 0;
         returnTo = std::exchange(instance->returnTo, 0);
     }
-    WinDestroyWindow(frame);
+    // The window the help was asked from is active again before the help window goes, so that
+    // the activation passes once, straight back to it.
     if (returnTo != 0 && WinIsWindow(0, returnTo)) {
         WinSetActiveWindow(HWND_DESKTOP, returnTo);
     }
+    WinDestroyWindow(frame);
 }
 
 bool IsEscapeDown(MPARAM mp1, MPARAM mp2) {

@@ -320,16 +320,30 @@ void MoveFocusFrom(HWND hwnd) {
         ActivateInsteadOf(top);
         return;
     }
-    const FocusSuccessor successor = gSuccessor;
-    HWND next = successor != nullptr ? successor(hwnd) : 0;
+    WinSetFocus(HWND_DESKTOP, FocusAfter(hwnd));
+}
+
+HWND FocusAfter(HWND hwnd) {
+    State& state = TheState();
+    HWND top = 0;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        if (next == 0 || !state.TakesInput(next) || state.TopLevel(next) != top ||
-            state.Resolve(next) == hwnd || state.IsDescendant(next, hwnd)) {
-            next = state.TakesInput(top) ? top : 0;
-        }
+        top = state.TopLevel(hwnd);
     }
-    WinSetFocus(HWND_DESKTOP, next);
+    const FocusSuccessor successor = gSuccessor;
+    HWND next = successor != nullptr ? successor(hwnd) : 0;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (next == 0 || !state.TakesInput(next) || state.TopLevel(next) != top ||
+        state.Resolve(next) == state.Resolve(hwnd) || state.IsDescendant(next, hwnd)) {
+        next = state.TakesInput(top) ? top : 0;
+    }
+    return next;
+}
+
+bool WindowTakesInput(HWND hwnd) {
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.TakesInput(hwnd);
 }
 
 }  // namespace pevrold::platform::wm

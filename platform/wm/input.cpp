@@ -97,55 +97,84 @@ HWND MouseTarget(LONG x, LONG y, USHORT* hit) {
     return 0;
 }
 
-// Posts to the queue of the window's thread, with the input's time and point.
-void PostInput(HWND target, const wm::InputEvent& event, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    wm::State& state = wm::TheState();
-    std::lock_guard<std::mutex> lock(state.mutex);
+// What became of an event routed: posted to its window's queue, dropped (no window takes it),
+// or left waiting because that queue is full.
+enum class Routed { Posted, Dropped, QueueFull };
+
+// Posts to the queue of the window's thread, with the input's time and point. Under the lock.
+Routed PostInputLocked(wm::State& state, HWND target, const wm::InputEvent& event, ULONG msg,
+                       MPARAM mp1, MPARAM mp2) {
     wm::Window* window = state.Find(target);
-    if (wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr) {
-        state.Post(*queue, target, msg, mp1, mp2, event.time, event.point);
+    wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr;
+    if (queue == nullptr) {
+        return Routed::Dropped;
     }
+    return state.PostInput(*queue, target, msg, mp1, mp2, event.time, event.point)
+               ? Routed::Posted
+               : Routed::QueueFull;
 }
 
-void RouteMouse(const wm::InputEvent& event) {
+Routed RouteMouse(const wm::InputEvent& event) {
     USHORT hit = HT_NORMAL;
-    if (const HWND target = MouseTarget(event.point.x, event.point.y, &hit)) {
-        PostInput(target, event, event.msg,
-                  PointParam(LocalPoint(target, event.point.x, event.point.y)),
-                  MPFROM2SHORT(hit, event.fsFlags));
+    const HWND target = MouseTarget(event.point.x, event.point.y, &hit);
+    if (target == 0) {
+        return Routed::Dropped;
     }
+    const POINTL local = LocalPoint(target, event.point.x, event.point.y);
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return PostInputLocked(state, target, event, event.msg, PointParam(local),
+                           MPFROM2SHORT(hit, event.fsFlags));
 }
 
 // The wheel, as the old system's later versions delivered it: each notch three WM_VSCROLL lines
 // (SB_LINEUP away from the user, SB_LINEDOWN towards), then SB_ENDSCROLL, with no scroll bar
-// named in mp1, to the window a click at the point would reach.
-void RouteWheel(const wm::InputEvent& event) {
-    constexpr LONG kLinesPerNotch = 3;
+// named in mp1, to the window a click at the point would reach. The event carries its lines;
+// as many go as the window's queue has room for with their end, and the rest waits at the head
+// of the input queue for its turn.
+Routed RouteWheel(const wm::InputEvent& event) {
     USHORT hit = HT_NORMAL;
     const HWND target = MouseTarget(event.point.x, event.point.y, &hit);
-    const auto notches = static_cast<LONG>(LONGFROMMP(event.mp1));
-    if (target == 0 || notches == 0) {
-        return;
+    const auto lines = static_cast<LONG>(LONGFROMMP(event.mp1));
+    if (target == 0 || lines == 0) {
+        return Routed::Dropped;
     }
-    const USHORT command = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
-    for (LONG i = 0; i < kLinesPerNotch * std::abs(notches); ++i) {
-        PostInput(target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, command));
+    wm::State& state = wm::TheState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    wm::Window* window = state.Find(target);
+    wm::Queue* queue = window != nullptr ? state.queues.Find(window->hmq) : nullptr;
+    if (queue == nullptr) {
+        return Routed::Dropped;
     }
-    PostInput(target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, SB_ENDSCROLL));
+    const auto room =
+        static_cast<LONG>(queue->capacity) - static_cast<LONG>(queue->messages.size());
+    if (room < 2) {
+        return Routed::QueueFull;
+    }
+    const LONG now = std::min(std::abs(lines), room - 1);
+    const USHORT command = lines > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (LONG i = 0; i < now; ++i) {
+        PostInputLocked(state, target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, command));
+    }
+    PostInputLocked(state, target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, SB_ENDSCROLL));
+    if (now < std::abs(lines)) {
+        wm::InputEvent rest = event;
+        rest.mp1 = MPFROMLONG(static_cast<ULONG>(lines > 0 ? lines - now : lines + now));
+        state.input.push_front(rest);
+    }
+    return Routed::Posted;
 }
 
 // A key goes to the window with the focus, unless it cannot take input (it, or a window around
 // it, is disabled or hidden).
-void RouteKey(const wm::InputEvent& event) {
+Routed RouteKey(const wm::InputEvent& event) {
     wm::State& state = wm::TheState();
     std::lock_guard<std::mutex> lock(state.mutex);
     wm::Window* focus = state.Find(state.focus);
     if (focus == nullptr || !state.TakesInput(focus->hwnd)) {
-        return;
+        return Routed::Dropped;
     }
-    if (wm::Queue* queue = state.queues.Find(focus->hmq)) {
-        state.Post(*queue, focus->hwnd, WM_CHAR, event.mp1, event.mp2, event.time, event.point);
-    }
+    return PostInputLocked(state, focus->hwnd, event, WM_CHAR, event.mp1, event.mp2);
 }
 
 // Puts an event at the end of the system's input queue; false when the queue is full. Every
@@ -178,20 +207,29 @@ void WakeInputWait() {
 }
 
 bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
-    if (state.input.empty()) {
+    const TID me = CallingThread();
+    if (state.input.empty() || state.routing || state.inputPending > 0 ||
+        (state.inputHolder != 0 && state.inputHolder != me)) {
         return false;
     }
     const InputEvent event = state.input.front();
     state.input.pop_front();
+    state.routing = true;
     lock.unlock();
+    Routed routed = Routed::Dropped;
     if (event.msg == WM_CHAR) {
-        RouteKey(event);
+        routed = RouteKey(event);
     } else if (event.msg == WM_VSCROLL) {
-        RouteWheel(event);
+        routed = RouteWheel(event);
     } else {
-        RouteMouse(event);
+        routed = RouteMouse(event);
     }
     lock.lock();
+    state.routing = false;
+    if (routed == Routed::QueueFull) {
+        state.input.push_front(event);  // its turn again once the queue has room
+        return false;
+    }
     return true;
 }
 
@@ -229,12 +267,13 @@ bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags) {
 }
 
 bool PostWheel(LONG x, LONG y, LONG notches) {
+    constexpr LONG kLinesPerNotch = 3;
     if (notches == 0) {
         return false;
     }
     wm::InputEvent event;
     event.msg = WM_VSCROLL;
-    event.mp1 = MPFROMLONG(static_cast<ULONG>(notches));
+    event.mp1 = MPFROMLONG(static_cast<ULONG>(notches * kLinesPerNotch));
     event.point = POINTL{x, y};
     return QueueInput(event, true);
 }

@@ -15,12 +15,14 @@
 namespace pevrold::platform {
 
 // A key: KC_* flags, the repeat count, the scan code, the character (code page 850) and the
-// virtual key. False when no window has the focus, when the window with the focus cannot take
-// input (it, or a window around it, is disabled or hidden), or when its queue is full.
+// virtual key. It goes to the window with the focus when its turn comes, and is dropped then if
+// none has it or that window cannot take input (it, or a window around it, is disabled or
+// hidden). False when the input waiting for the program is already all it keeps.
 bool PostKey(USHORT fsFlags, UCHAR repeat, UCHAR scan, USHORT ch, USHORT vk);
 
-// The window of a mouse message is chosen when it is posted: a display posts one host event per
-// wait, so that a press is handled (and may capture the pointer) before the release is posted.
+// A mouse message's window is chosen when its turn comes, after the message before it was
+// handled: a press that captures the pointer gets the release that follows it. False, for each,
+// when the input waiting for the program is already all it keeps.
 
 // The pointer at (x, y) on the desktop (origin lower left).
 bool PostPointerMove(LONG x, LONG y, USHORT fsFlags);

@@ -1,13 +1,18 @@
 // Scripted host input through the headless display, as a modal loop takes it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/headless.h"
 #include "platform/pm.h"
 #include "platform/wm/input.h"
+#include "platform/wm/state.h"
 #include "tests/support/message_log.h"
 #include "tests/support/message_queue_test.h"
 
@@ -211,6 +216,120 @@ TEST_F(ScriptedInput, TheWheelScrollsTheWindowUnderThePointer) {
                     {focus, WM_VSCROLL, 0, down},
                     {focus, WM_VSCROLL, 0, end}},
                    {{top, "top"}, {child, "child"}, {disabled, "disabled"}, {focus, "focus"}}));
+}
+
+// Input waits for a window's queue to have room, and a reader that asks for other messages does
+// not take the input past what the window's queue holds: sixty keys typed at once all arrive.
+TEST_F(ScriptedInput, KeysBeyondWhatAQueueHoldsWaitTheirTurn) {
+    const HWND a = Create(HWND_DESKTOP, 0, 0, 10, 10);
+    const HWND other = Create(HWND_DESKTOP, 20, 0, 10, 10);
+    WinSetFocus(HWND_DESKTOP, a);
+    display_.Do([this, other] {
+        for (int i = 0; i < 60; ++i) {
+            pevrold::platform::PostKey(KC_CHAR, 1, 0, 'k', 0);
+        }
+        QMSG qmsg;
+        WinPeekMsg(hab_, &qmsg, other, 0, 0, PM_NOREMOVE);  // nothing for that window
+    });
+    RunLoop();
+    EXPECT_EQ(gInput.Only({WM_CHAR}).size(), 60u);
+}
+
+// A wheel turned far at once scrolls all its lines, however few the window's queue holds, and
+// ends them with SB_ENDSCROLL.
+TEST_F(ScriptedInput, AFarTurnOfTheWheelKeepsAllItsLines) {
+    const HWND a = Create(HWND_DESKTOP, 0, 0, 100, 100);
+    display_.Wheel(50, 50, -20);
+    RunLoop();
+    const auto scrolls = gInput.Only({WM_VSCROLL});
+    ASSERT_FALSE(scrolls.empty());
+    std::size_t lines = 0;
+    for (const auto& entry : scrolls) {
+        EXPECT_EQ(entry.hwnd, a);
+        lines += (entry.mp2 >> 16) == SB_LINEDOWN ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 60u);
+    EXPECT_EQ(scrolls.back().mp2 >> 16, static_cast<ULONG>(SB_ENDSCROLL));
+}
+
+}  // namespace
+
+namespace {
+
+// A window that moves the focus to gNextFocus when "1" is typed.
+HWND gNextFocus = 0;
+MessageLog gTwoThreads;
+
+MRESULT FocusMoverProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_KEYUP) == 0) {
+        gTwoThreads.Add(hwnd, msg, mp1, mp2);
+        if (SHORT1FROMMP(mp2) == '1') {
+            WinSetFocus(HWND_DESKTOP, gNextFocus);
+        }
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// With a second thread waiting on a queue of its own, keys typed at once still go one at a time:
+// the one after a key that moves the focus goes where the focus went, though the other thread
+// could have given it its window before the first key's handler ran.
+class TwoThreads : public pevrold::platform::testing::MessageQueueTest {};
+
+TEST_F(TwoThreads, InputWaitsForTheKeyBeforeOnAnyThread) {
+    ASSERT_TRUE(WinRegisterClass(hab_, "FocusMover", FocusMoverProc, 0, 0));
+    auto create = [] {
+        return WinCreateWindow(HWND_DESKTOP, "FocusMover", "", WS_VISIBLE, 0, 0, 10, 10, 0,
+                               HWND_TOP, 0, nullptr, nullptr);
+    };
+    const HWND first = create();
+    gNextFocus = create();
+    gTwoThreads.Clear();
+    WinSetFocus(HWND_DESKTOP, first);
+    std::atomic<HMQ> otherQueue = 0;
+    std::thread other([&otherQueue] {
+        const HAB hab = WinInitialize(0);
+        otherQueue = WinCreateMsgQueue(hab, 0);
+        QMSG qmsg;
+        while (WinGetMsg(hab, &qmsg, 0, 0, 0)) {
+            WinDispatchMsg(hab, &qmsg);
+        }
+        WinDestroyMsgQueue(otherQueue);
+        WinTerminate(hab);
+    });
+    while (otherQueue == 0) {
+        std::this_thread::yield();
+    }
+    pevrold::platform::PostKey(KC_CHAR, 1, 0, '1', 0);
+    pevrold::platform::PostKey(KC_CHAR, 1, 0, '2', 0);
+    // The other thread, woken by the keys, gives the first its window before this one reads; a
+    // window manager that let it give the second one too would do so at once after.
+    auto waiting = [] {
+        pevrold::platform::wm::State& state = pevrold::platform::wm::TheState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return state.input.size();
+    };
+    while (waiting() == 2) {
+        std::this_thread::yield();
+    }
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+         waiting() == 1 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::yield();
+    }
+    // This thread reads until both keys have arrived.
+    for (int spins = 0; gTwoThreads.Entries().size() < 2 && spins < 100000; ++spins) {
+        QMSG qmsg;
+        if (WinPeekMsg(hab_, &qmsg, 0, 0, 0, PM_REMOVE)) {
+            WinDispatchMsg(hab_, &qmsg);
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    WinPostQueueMsg(otherQueue, WM_QUIT, nullptr, nullptr);
+    other.join();
+    ASSERT_EQ(gTwoThreads.Entries().size(), 2u);
+    EXPECT_EQ(gTwoThreads.Entries()[0].hwnd, first);
+    EXPECT_EQ(gTwoThreads.Entries()[1].hwnd, gNextFocus) << "the second key went to the old focus";
+    WinSetFocus(HWND_DESKTOP, 0);
 }
 
 }  // namespace

@@ -31,9 +31,9 @@ bool Matches(State& state, const QMSG& qmsg, HWND hwndFilter, ULONG first, ULONG
     return qmsg.msg >= first || qmsg.msg <= last;
 }
 
-// Whether a message of the system's input (WM_CHAR, and the mouse's messages from WM_MOUSEMOVE
-// to WM_BUTTON3DBLCLK) can match the filter's numbers: a reader that asks only for others leaves
-// the input where it is.
+// Whether a message of the system's input (WM_CHAR, the mouse's messages from WM_MOUSEMOVE to
+// WM_BUTTON3DBLCLK, and the wheel's WM_VSCROLL) can match the filter's numbers: a reader that
+// asks only for others leaves the input where it is.
 bool InputMayMatch(ULONG first, ULONG last) {
     if (first == 0 && last == 0) {
         return true;
@@ -46,7 +46,7 @@ bool InputMayMatch(ULONG first, ULONG last) {
             return true;
         }
     }
-    return false;
+    return inRange(WM_VSCROLL);  // the wheel
 }
 
 bool NeedsPaint(State& state, const Queue& queue, Window& window, HWND hwndFilter, ULONG first,
@@ -102,9 +102,14 @@ bool NextMessage(State& state, std::unique_lock<std::mutex>& lock, HMQ hmq, QMSG
             return false;
         }
         for (auto it = queue->messages.begin(); it != queue->messages.end(); ++it) {
-            if (Matches(state, *it, hwndFilter, first, last)) {
-                out = *it;
+            if (Matches(state, it->qmsg, hwndFilter, first, last)) {
+                out = it->qmsg;
                 if (remove) {
+                    if (it->input) {
+                        // The input is this thread's to handle now: the next waits for it.
+                        --state.inputPending;
+                        state.inputHolder = CallingThread();
+                    }
                     queue->messages.erase(it);
                     if (!TranslateAccelLocked(state, *queue, out)) {
                         TranslateSystemKeyLocked(state, *queue, out);
@@ -136,6 +141,14 @@ bool NextMessage(State& state, std::unique_lock<std::mutex>& lock, HMQ hmq, QMSG
         }
     }
     return false;
+}
+
+// Under the lock: a thread that reads its queue again is done with the input it took last (its
+// handler has returned, or runs a loop of its own), and the next input may go to its window.
+void ReadingAgain(State& state) {
+    if (state.inputHolder == CallingThread()) {
+        state.inputHolder = 0;
+    }
 }
 
 // Under the lock: runs the oldest send waiting in the calling thread's queue, with the lock
@@ -327,6 +340,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         return FALSE;
     }
     FailWaitingSends(state, *queue);
+    // Input routed to it that it never took no longer holds up the input behind it.
+    for (const Queue::Posted& posted : queue->messages) {
+        state.inputPending -= posted.input ? 1 : 0;
+    }
+    ReadingAgain(state);
     if (Anchor* anchor = state.anchors.Find(queue->hab)) {
         anchor->hmq = 0;
     }
@@ -460,6 +478,7 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULO
     if (queue == nullptr || pqmsg == nullptr) {
         return FALSE;
     }
+    ReadingAgain(state);
     // Sent messages are answered first, whatever the filter; they are never returned.
     const HMQ hmq = queue->hmq;
     while (AnswerOneSent(state, lock)) {
@@ -485,6 +504,7 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
     if (queue == nullptr || pqmsg == nullptr) {
         return FALSE;
     }
+    ReadingAgain(state);
     const HMQ hmq = queue->hmq;
     QMSG found{};
     // Sent messages are answered as they come, whatever the filter; they are never returned.

@@ -183,12 +183,10 @@ void State::Link(Window& window, HWND parentHandle, HWND insertBehind) {
     siblings.insert(position, window.hwnd);
 }
 
-bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    return Post(queue, hwnd, msg, mp1, mp2, MessageTime(), pointerPos);
-}
+namespace {
 
-bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time,
-                 POINTL ptl) {
+bool PostTo(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time, POINTL ptl,
+            bool input) {
     if (queue.messages.size() >= queue.capacity) {
         SetLastError(PMERR_QUEUE_FULL);
         return false;
@@ -200,8 +198,23 @@ bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULO
     qmsg.mp2 = mp2;
     qmsg.time = time;
     qmsg.ptl = ptl;
-    queue.messages.push_back(qmsg);
+    queue.messages.push_back(Queue::Posted{qmsg, input});
     WakeReader(queue);
+    return true;
+}
+
+}  // namespace
+
+bool State::Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    return PostTo(queue, hwnd, msg, mp1, mp2, MessageTime(), pointerPos, false);
+}
+
+bool State::PostInput(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time,
+                      POINTL ptl) {
+    if (!PostTo(queue, hwnd, msg, mp1, mp2, time, ptl, true)) {
+        return false;
+    }
+    ++inputPending;
     return true;
 }
 

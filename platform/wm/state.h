@@ -87,7 +87,11 @@ struct Queue {
     HAB hab = 0;
     TID tid = 0;
     std::size_t capacity = 32;
-    std::deque<QMSG> messages;
+    struct Posted {
+        QMSG qmsg;
+        bool input = false;  // routed from the system's input queue
+    };
+    std::deque<Posted> messages;
     std::vector<PFNMSGFILTERHOOK> msgFilterHooks;  // the most recent first
     std::vector<Timer> timers;
     std::condition_variable wake;
@@ -144,6 +148,13 @@ class State {
     POINTL pointerPos{0, 0};
     HPOINTER pointer = 0;
     std::deque<InputEvent> input;  // the system's input queue, oldest first
+    // Input goes to its windows one event at a time, as the old system's single input queue gave
+    // it: the next event is routed only once what the last one became has been taken from its
+    // queue and the thread that took it reads its queue again (its handler has run), and never
+    // while another reader is routing one.
+    int inputPending = 0;  // messages routed from input, not yet taken from their queues
+    TID inputHolder = 0;   // the thread handling the input it took last, till it reads again
+    bool routing = false;
     LONG sysValues[SV_CSYSVALUES];
     RECTL workArea{0, 0, 0, 0};  // empty: the whole screen
 
@@ -165,8 +176,10 @@ class State {
     void Unlink(Window& window);
     void Link(Window& window, HWND parent, HWND insertBehind);
     bool Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-    // As Post, for input: with the time and pointer position of when it happened.
-    bool Post(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time, POINTL ptl);
+    // As Post, for input: with the time and pointer position of when it happened, and counted in
+    // inputPending until it is taken.
+    bool PostInput(Queue& queue, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG time,
+                   POINTL ptl);
     void Invalidate(Window& window, const RECTL* rect, bool includeChildren);
 };
 
@@ -190,8 +203,10 @@ bool TranslateSystemKeyLocked(State& state, Queue& queue, QMSG& qmsg);
 // frame does not hand help back to the client it comes from.
 HWND HelpPassedOnBy();
 // Takes the oldest event of the system's input queue and posts it to the queue of the window it
-// is for now; an event no window takes is dropped. False when there is no input. Called under the
-// lock, which it releases while it asks windows (WM_HITTEST) where the event goes.
+// is for now; an event no window takes is dropped. False when there is no input, when its turn
+// has not come (see State::inputPending) or when its window's queue is full (it then waits where
+// it is). Called under the lock, which it releases while it asks windows (WM_HITTEST) where the
+// event goes.
 bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock);
 // Ends the display's input wait, if one is installed.
 void WakeInputWait();
@@ -216,6 +231,12 @@ HAB InitializeThread();
 // successor within the same top-level window, else to that window; a top-level window hidden
 // with the focus hands the activation on (ActivateInsteadOf).
 void MoveFocusFrom(HWND hwnd);
+// Where the focus goes from a window that can no longer hold it: the next item of its dialog or
+// client that can take it, else its top-level window when that can, else nowhere (0).
+HWND FocusAfter(HWND hwnd);
+// Whether the window and every window around it are shown and enabled (State::TakesInput, with
+// the lock taken).
+bool WindowTakesInput(HWND hwnd);
 // A top-level window that holds the focus goes (hidden or destroyed): the activation goes to its
 // owner when the owner can take input, else to the front-most other top-level window that can (a
 // menu's popup aside), else nowhere. A window being destroyed is never chosen.

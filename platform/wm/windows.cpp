@@ -185,6 +185,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     State& state = TheState();
     std::vector<HWND> order;
     bool holdsFocus = false;
+    bool focusInside = false;
     HWND focusTop = 0;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
@@ -202,11 +203,16 @@ BOOL WinDestroyWindow(HWND hwnd) {
         const HWND top = state.TopLevel(state.focus);
         holdsFocus = top != 0 && std::find(order.begin(), order.end(), top) != order.end();
         focusTop = top;
+        focusInside = !holdsFocus && state.focus != 0 &&
+                      (state.focus == hwnd || state.IsDescendant(state.focus, hwnd));
     }
     // The activation leaves a top-level window that goes with the focus in it, as it leaves one
-    // that is hidden.
+    // that is hidden; the focus leaves a child that goes with it for the next item, as it leaves
+    // one that is disabled.
     if (holdsFocus) {
         ActivateInsteadOf(focusTop);
+    } else if (focusInside) {
+        MoveFocusFrom(hwnd);
     }
     if (AccessHookInstalled()) {
         for (HWND h : order) {

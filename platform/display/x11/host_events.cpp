@@ -241,16 +241,16 @@ bool Host::Key(const xcb_key_press_event_t& event, bool press) {
     if (!LoadKeymap()) {
         return false;
     }
+    // The modifiers and group in effect at this key, as the server reports them with it. The
+    // keyboard's own state may be ahead of the key: the state is read from the server with the
+    // keymap, at the first key, when the keys typed after it may already have changed it.
+    keyboard_.UpdateModifiers(event.state & 0xFF, 0, 0, (event.state >> 13) & 0x3);
     if (OfferedToBridge(event, press)) {
         if (press) {
             keyboard_.Forget(event.detail);
         }
         return false;
     }
-    // The modifiers and group in effect at this key, as the server reports them with it. The
-    // keyboard's own state may be ahead of the key: the state is read from the server with the
-    // keymap, at the first key, when the keys typed after it may already have changed it.
-    keyboard_.UpdateModifiers(event.state & 0xFF, 0, 0, (event.state >> 13) & 0x3);
     bool posted = false;
     for (const display::PmKey& key : keyboard_.Key(
              event.detail, press ? display::KeyAction::Press : display::KeyAction::Release)) {

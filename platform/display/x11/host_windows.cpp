@@ -215,6 +215,9 @@ void Host::Destroy(HostWindow& w) {
     if (keyboardHost_ == w.hwnd) {
         keyboardHost_ = 0;
     }
+    if (activeAsked_ == w.hwnd) {
+        activeAsked_ = 0;  // shown again, its new X window is asked for anew
+    }
     xcb_free_gc(x_.get(), w.gc);
     w.pixels.reset();
     xcb_destroy_window(x_.get(), w.window);
