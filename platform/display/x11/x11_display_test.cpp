@@ -480,6 +480,14 @@ TEST_F(X11DisplayTest, AClickTakesTheKeyboardBackWithoutAWindowManager) {
     const std::string y = std::to_string(frame.cy - field.y - field.cy / 2);
     ASSERT_TRUE(RunWhile({"xdotool", "mousemove", "--window", HostWindow(), x, y, "click", "1"})
                     .Succeeded());
+    // The program takes the keyboard when it has handled the click: the keys wait for that.
+    const auto demo = static_cast<xcb_window_t>(std::stoul(HostWindow()));
+    ASSERT_TRUE(RunUntil([&] {
+        auto* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const bool ours = focus != nullptr && focus->focus == demo;
+        std::free(focus);
+        return ours;
+    })) << "the click did not give the program the keyboard";
     ASSERT_TRUE(RunWhile({"xdotool", "type", "b"}).Succeeded());
     EXPECT_TRUE(RunUntil([&] { return NameField() == "b"; })) << NameField();
 }
