@@ -1,8 +1,10 @@
 // The display a program shows its windows on, chosen when it starts: PEVROLD_DISPLAY names it
-// (x11, wayland or headless); otherwise X when DISPLAY is set, else Wayland when WAYLAND_DISPLAY
-// is. The X display is the program's own, on XCB; Wayland is served by SDL2, loaded as a module
-// only then, so that a start on X maps none of it; headless shows nothing and ends the program
-// once it waits for input, having painted its windows.
+// (x11, wayland or headless); otherwise Wayland when WAYLAND_DISPLAY names a compositor that
+// answers, else X when DISPLAY is set. A compositor that does not answer while DISPLAY is set
+// leaves the program on X, with one line saying why. The name wayland-0 is never guessed. Both
+// desktop displays are the program's own: X on XCB, Wayland on libwayland-client, a module
+// loaded only then, so that a start on X maps none of it; headless shows nothing and ends the
+// program once it waits for input, having painted its windows.
 #pragma once
 
 #include <memory>

@@ -32,11 +32,24 @@ void CollectUnder(wm::State& state, wm::Window& window, POINTL point, std::vecto
 
 // The windows under a desktop point, the front-most and deepest first, then each parent up to
 // the top-level window; the capture alone when there is one. Under the lock.
-std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y) {
+std::vector<HWND> WindowsUnder(wm::State& state, LONG x, LONG y, HWND top) {
     if (state.capture != 0) {
         return {state.capture};
     }
     std::vector<HWND> under;
+    if (top != 0) {
+        // Only what lies inside the window the host named.
+        wm::Window* t = state.Find(top);
+        if (t != nullptr && (t->style & WS_VISIBLE) != 0) {
+            const POINTL origin = state.ScreenOrigin(top);
+            const POINTL local{x - origin.x, y - origin.y};
+            if (local.x >= 0 && local.y >= 0 && local.x < t->cx && local.y < t->cy) {
+                CollectUnder(state, *t, local, under);
+                under.push_back(top);
+            }
+        }
+        return under;
+    }
     if (wm::Window* desktop = state.Find(state.desktop)) {
         CollectUnder(state, *desktop, POINTL{x, y}, under);
     }
@@ -60,16 +73,16 @@ MPARAM PointParam(POINTL point) {
     return MPFROM2SHORT(static_cast<USHORT>(point.x), static_cast<USHORT>(point.y));
 }
 
-// The window a mouse event at a desktop point goes to: the capture, or the first window of those
-// under the point that is enabled and does not pass the pointer on (WM_HITTEST answering
+// The window a mouse event at a desktop point goes to (in top alone when a top-level window is
+// named): the capture, or the first window of those under the point that is enabled and does not pass the pointer on (WM_HITTEST answering
 // HT_TRANSPARENT); 0 when an answer of HT_DISCARD or HT_ERROR drops the event or nothing takes
 // it. *hit is the answer.
-HWND MouseTarget(LONG x, LONG y, USHORT* hit) {
+HWND MouseTarget(LONG x, LONG y, HWND top, USHORT* hit) {
     wm::State& state = wm::TheState();
     std::vector<HWND> candidates;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        candidates = WindowsUnder(state, x, y);
+        candidates = WindowsUnder(state, x, y, top);
     }
     *hit = HT_NORMAL;
     if (candidates.size() == 1 && WinQueryCapture(HWND_DESKTOP) == candidates[0]) {
@@ -116,7 +129,7 @@ Routed PostInputLocked(wm::State& state, HWND target, const wm::InputEvent& even
 
 Routed RouteMouse(const wm::InputEvent& event) {
     USHORT hit = HT_NORMAL;
-    const HWND target = MouseTarget(event.point.x, event.point.y, &hit);
+    const HWND target = MouseTarget(event.point.x, event.point.y, event.top, &hit);
     if (target == 0) {
         return Routed::Dropped;
     }
@@ -134,7 +147,7 @@ Routed RouteMouse(const wm::InputEvent& event) {
 // of the input queue for its turn.
 Routed RouteWheel(const wm::InputEvent& event) {
     USHORT hit = HT_NORMAL;
-    const HWND target = MouseTarget(event.point.x, event.point.y, &hit);
+    const HWND target = MouseTarget(event.point.x, event.point.y, event.top, &hit);
     const auto lines = static_cast<LONG>(LONGFROMMP(event.mp1));
     if (target == 0 || lines == 0) {
         return Routed::Dropped;
@@ -159,6 +172,11 @@ Routed RouteWheel(const wm::InputEvent& event) {
     PostInputLocked(state, target, event, WM_VSCROLL, nullptr, MPFROM2SHORT(0, SB_ENDSCROLL));
     if (now < std::abs(lines)) {
         wm::InputEvent rest = event;
+        if (rest.top != 0) {
+            // Back in its window's coordinates, as it was queued.
+            const POINTL origin = state.ScreenOrigin(rest.top);
+            rest.point = POINTL{rest.point.x - origin.x, rest.point.y - origin.y};
+        }
         rest.mp1 = MPFROMLONG(static_cast<ULONG>(lines > 0 ? lines - now : lines + now));
         state.input.push_front(rest);
     }
@@ -186,7 +204,9 @@ bool QueueInput(wm::InputEvent event, bool pointerMoved) {
         return false;
     }
     if (pointerMoved) {
-        state.pointerPos = event.point;
+        if (event.top == 0) {
+            state.pointerPos = event.point;
+        }
     } else {
         event.point = state.pointerPos;
     }
@@ -212,8 +232,23 @@ bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
         (state.inputHolder != 0 && state.inputHolder != me)) {
         return false;
     }
-    const InputEvent event = state.input.front();
+    const InputEvent queued = state.input.front();
+    InputEvent event = queued;
     state.input.pop_front();
+    if (event.top != 0) {
+        // A point in a top-level window is placed on the desktop where the window stands when its
+        // turn comes; for a window gone meanwhile only a capture can still take it.
+        if (state.Find(event.top) != nullptr) {
+            const POINTL origin = state.ScreenOrigin(event.top);
+            event.point = POINTL{event.point.x + origin.x, event.point.y + origin.y};
+            state.pointerPos = event.point;
+        } else if (state.capture == 0) {
+            return true;
+        } else {
+            event.top = 0;
+            event.point = state.pointerPos;
+        }
+    }
     state.routing = true;
     lock.unlock();
     Routed routed = Routed::Dropped;
@@ -227,7 +262,7 @@ bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
     lock.lock();
     state.routing = false;
     if (routed == Routed::QueueFull) {
-        state.input.push_front(event);  // its turn again once the queue has room
+        state.input.push_front(queued);  // its turn again once the queue has room
         return false;
     }
     return true;
@@ -275,6 +310,42 @@ bool PostWheel(LONG x, LONG y, LONG notches) {
     event.msg = WM_VSCROLL;
     event.mp1 = MPFROMLONG(static_cast<ULONG>(notches * kLinesPerNotch));
     event.point = POINTL{x, y};
+    return QueueInput(event, true);
+}
+
+bool PostPointerMoveIn(HWND top, LONG x, LONG y, USHORT fsFlags) {
+    wm::InputEvent event;
+    event.msg = WM_MOUSEMOVE;
+    event.point = POINTL{x, y};
+    event.top = top;
+    event.fsFlags = fsFlags;
+    return top != 0 && QueueInput(event, true);
+}
+
+bool PostButtonIn(HWND top, int button, bool down, LONG x, LONG y, USHORT fsFlags) {
+    static constexpr ULONG kDown[] = {WM_BUTTON1DOWN, WM_BUTTON2DOWN, WM_BUTTON3DOWN};
+    static constexpr ULONG kUp[] = {WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
+    if (top == 0 || button < 1 || button > 3) {
+        return false;
+    }
+    wm::InputEvent event;
+    event.msg = down ? kDown[button - 1] : kUp[button - 1];
+    event.point = POINTL{x, y};
+    event.top = top;
+    event.fsFlags = fsFlags;
+    return QueueInput(event, true);
+}
+
+bool PostWheelIn(HWND top, LONG x, LONG y, LONG notches) {
+    constexpr LONG kLinesPerNotch = 3;
+    if (top == 0 || notches == 0) {
+        return false;
+    }
+    wm::InputEvent event;
+    event.msg = WM_VSCROLL;
+    event.mp1 = MPFROMLONG(static_cast<ULONG>(notches * kLinesPerNotch));
+    event.point = POINTL{x, y};
+    event.top = top;
     return QueueInput(event, true);
 }
 

@@ -38,4 +38,13 @@ bool PostButton(int button, bool down, LONG x, LONG y, USHORT fsFlags);
 // input waiting for the program is already all it keeps.
 bool PostWheel(LONG x, LONG y, LONG notches);
 
+// The same for a display whose host names the window the pointer is over (a Wayland compositor
+// tells which surface, never where it stands): the point is in the coordinates of that top-level
+// window, and the event goes to a window inside it (or to the window that captured the pointer),
+// wherever the window system believes the window stands and whatever lies over it there. Input
+// for a window that is gone when its turn comes is dropped.
+bool PostPointerMoveIn(HWND top, LONG x, LONG y, USHORT fsFlags);
+bool PostButtonIn(HWND top, int button, bool down, LONG x, LONG y, USHORT fsFlags);
+bool PostWheelIn(HWND top, LONG x, LONG y, LONG notches);
+
 }  // namespace pevrold::platform

@@ -109,7 +109,8 @@ struct InputEvent {
     ULONG msg = 0;         // WM_CHAR, WM_MOUSEMOVE or a button message
     MPARAM mp1 = nullptr;  // WM_CHAR's parameters
     MPARAM mp2 = nullptr;
-    POINTL point{0, 0};  // where the pointer was, on the desktop
+    POINTL point{0, 0};  // where the pointer was, on the desktop (or in top)
+    HWND top = 0;        // the top-level window the host said the pointer was over, if it said
     USHORT fsFlags = 0;  // a mouse message's KC_* flags
     ULONG time = 0;
 };

@@ -23,6 +23,7 @@ XkbcommonLibrary* Load() {
         FindFunction(so, "xkb_context_unref", l.xkb_context_unref) &&
         FindFunction(so, "xkb_keymap_key_get_syms_by_level", l.xkb_keymap_key_get_syms_by_level) &&
         FindFunction(so, "xkb_keymap_key_repeats", l.xkb_keymap_key_repeats) &&
+        FindFunction(so, "xkb_keymap_new_from_string", l.xkb_keymap_new_from_string) &&
         FindFunction(so, "xkb_keymap_num_layouts_for_key", l.xkb_keymap_num_layouts_for_key) &&
         FindFunction(so, "xkb_keymap_unref", l.xkb_keymap_unref) &&
         FindFunction(so, "xkb_keysym_get_name", l.xkb_keysym_get_name) &&
@@ -33,6 +34,7 @@ XkbcommonLibrary* Load() {
         FindFunction(so, "xkb_state_key_get_utf8", l.xkb_state_key_get_utf8) &&
         FindFunction(so, "xkb_state_mod_name_is_active", l.xkb_state_mod_name_is_active) &&
         FindFunction(so, "xkb_state_serialize_mods", l.xkb_state_serialize_mods) &&
+        FindFunction(so, "xkb_state_new", l.xkb_state_new) &&
         FindFunction(so, "xkb_state_unref", l.xkb_state_unref) &&
         FindFunction(so, "xkb_state_update_mask", l.xkb_state_update_mask);
     return found ? &library : nullptr;

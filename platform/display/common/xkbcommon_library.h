@@ -21,6 +21,7 @@ struct XkbcommonLibrary {
     decltype(&::xkb_context_unref) xkb_context_unref;
     decltype(&::xkb_keymap_key_get_syms_by_level) xkb_keymap_key_get_syms_by_level;
     decltype(&::xkb_keymap_key_repeats) xkb_keymap_key_repeats;
+    decltype(&::xkb_keymap_new_from_string) xkb_keymap_new_from_string;
     decltype(&::xkb_keymap_num_layouts_for_key) xkb_keymap_num_layouts_for_key;
     decltype(&::xkb_keymap_unref) xkb_keymap_unref;
     decltype(&::xkb_keysym_get_name) xkb_keysym_get_name;
@@ -31,6 +32,7 @@ struct XkbcommonLibrary {
     decltype(&::xkb_state_key_get_utf8) xkb_state_key_get_utf8;
     decltype(&::xkb_state_mod_name_is_active) xkb_state_mod_name_is_active;
     decltype(&::xkb_state_serialize_mods) xkb_state_serialize_mods;
+    decltype(&::xkb_state_new) xkb_state_new;
     decltype(&::xkb_state_unref) xkb_state_unref;
     decltype(&::xkb_state_update_mask) xkb_state_update_mask;
 };
