@@ -13,6 +13,8 @@
 #include "platform/controls/control_state.h"
 #include "platform/controls/menu_state.h"
 #include "platform/controls/paint.h"
+#include "platform/wm/placement.h"
+#include "platform/wm/popup.h"
 #include "platform/wm/state.h"
 #include "platform/wm/wm.h"
 
@@ -113,9 +115,10 @@ std::size_t LevelOf(HWND bar, HWND menu) {
 }
 
 // Opens the submenu of the menu's selected item as a popup: below it in a bar, beside it in a
-// popup. The owner is told first (WM_INITMENU with the submenu's identifier and the menu that
-// holds it), so that it may still change the items' attributes. Opened from the keyboard, its
-// first item is selected; opened by the pointer, none until the pointer moves onto one.
+// popup, on the other side where the work area has no room (wm/popup.h). The owner is told first
+// (WM_INITMENU with the submenu's identifier and the menu that holds it), so that it may still
+// change the items' attributes. Opened from the keyboard, its first item is selected; opened by the
+// pointer, none until the pointer moves onto one.
 void OpenSubmenu(HWND menu, bool selectFirst) {
     const HWND bar = BarOf(menu);
     ClosePopups(bar, LevelOf(bar, menu));
@@ -153,10 +156,17 @@ void OpenSubmenu(HWND menu, bool selectFirst) {
     }
     const LONG cx = width + 32;
     const LONG cy = PopupHeight(popup, *shown);
-    POINTL corner = s->popup ? POINTL{item.xRight, item.yTop} : POINTL{item.xLeft, item.yBottom};
-    WinMapWindowPoints(menu, HWND_DESKTOP, &corner, 1);
-    WinSetWindowPos(popup, HWND_TOP, corner.x, corner.y - cy, cx, cy,
-                    SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+    // Opened against the item in the top-level window that holds it (the frame around a bar, or
+    // the popup a submenu comes from), so that a host placing its own windows can place it too.
+    wm::PopupRequest request;
+    request.owner = wm::TopLevelOf(menu);
+    request.anchor = item;
+    WinMapWindowPoints(menu, request.owner, reinterpret_cast<PPOINTL>(&request.anchor), 2);
+    request.side = s->popup ? wm::PopupSide::Right : wm::PopupSide::Below;
+    if (!wm::OpenPopup(popup, request, cx, cy)) {
+        ClosePopups(bar, LevelOf(bar, menu));  // a menu outside the desktop shows nothing
+        return;
+    }
     WinSetCapture(HWND_DESKTOP, popup);
     if (selectFirst) {
         Select(popup, NextSelectable(*shown, -1, 1));

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "platform/wm/popup.h"
 #include "tests/support/message_log.h"
 #include "tests/support/message_queue_test.h"
 
@@ -184,6 +186,10 @@ class MenuKeyboard : public pevrold::platform::testing::MessageQueueTest {
                              .submenu = {MenuItemTemplate{.text = "~Open", .id = 10},
                                          MenuItemTemplate{.text = "E~xit", .id = 11}}});
         bar.items.push_back(MenuItemTemplate{.text = "~Help", .id = 20});
+        Open(withBar, bar);
+    }
+    // The same with a bar of its own.
+    void Open(bool withBar, const MenuTemplate& bar) {
         RegisterMenuResource(0, kMenuFrame, bar);
         const ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_MAXBUTTON |
                             FCF_DLGBORDER | (withBar ? FCF_MENU : 0);
@@ -455,6 +461,127 @@ TEST_F(MenuKeyboard, AMenuOpenedByAClickTakesKeysAndClosesOnAClickOutside) {
     EXPECT_EQ(Commands(WM_COMMAND), std::vector<ULONG>{});
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), field_);
     EXPECT_EQ(FieldText(), "y");
+}
+
+// Each popup is opened against the item it shows the submenu of, which a host placing its own
+// windows reads: a bar's (the system menu's button among them) below the item in the frame
+// around the bar, a popup's beside the item in that popup. Every one takes the pointer and the
+// keyboard.
+enum class OpenedFrom { SystemMenu, Bar, Popup };
+
+struct OpenedPopup {
+    const char* name;
+    OpenedFrom from;
+    std::function<void(HeadlessDisplay&)> keys;
+    USHORT item;  // the item whose submenu the newest popup shows
+};
+
+class OpenedPopups : public MenuKeyboard, public ::testing::WithParamInterface<OpenedPopup> {};
+
+void PrintTo(const OpenedPopup& opened, std::ostream* os) {
+    *os << opened.name;
+}
+
+TEST_P(OpenedPopups, AreOpenedAgainstTheirItem) {
+    const OpenedPopup& c = GetParam();
+    MenuTemplate bar;
+    bar.items.push_back(MenuItemTemplate{
+        .text = "~File",
+        .id = 1,
+        .submenu = {MenuItemTemplate{.text = "~Open", .id = 10},
+                    MenuItemTemplate{.text = "~Recent",
+                                     .id = 12,
+                                     .submenu = {MenuItemTemplate{.text = "~One", .id = 120},
+                                                 MenuItemTemplate{.text = "~Two", .id = 121}}}}});
+    Open(c.from != OpenedFrom::SystemMenu, bar);
+    c.keys(display_);
+    HWND popup = 0;
+    std::optional<wm::PopupRequest> request;
+    HWND owner = 0;
+    RECTL anchor{};
+    display_.Do([&] {
+        popup = WinQueryCapture(HWND_DESKTOP);
+        request = wm::PopupRequestOf(popup);
+        switch (c.from) {
+            case OpenedFrom::SystemMenu: {
+                // The button is the system menu's whole window, in the frame.
+                SWP button{};
+                WinQueryWindowPos(sysMenu_, &button);
+                owner = frame_;
+                anchor = RECTL{button.x, button.y, button.x + button.cx, button.y + button.cy};
+                break;
+            }
+            case OpenedFrom::Bar:
+                owner = frame_;
+                WinSendMsg(bar_, MM_QUERYITEMRECT, MPFROM2SHORT(c.item, FALSE), &anchor);
+                WinMapWindowPoints(bar_, frame_, reinterpret_cast<PPOINTL>(&anchor), 2);
+                break;
+            case OpenedFrom::Popup:
+                // The submenu's popup was opened from File's, the top-level window that holds
+                // Recent.
+                owner = WinQueryWindow(popup, QW_OWNER);
+                EXPECT_EQ(WinQueryWindow(owner, QW_PARENT), WinQueryDesktopWindow(hab_, 0));
+                WinSendMsg(owner, MM_QUERYITEMRECT, MPFROM2SHORT(c.item, FALSE), &anchor);
+                break;
+        }
+    });
+    display_.Key(VK_ESC);
+    Run();
+    ASSERT_NE(popup, 0u);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->owner, owner);
+    EXPECT_EQ(request->anchor.xLeft, anchor.xLeft);
+    EXPECT_EQ(request->anchor.yBottom, anchor.yBottom);
+    EXPECT_EQ(request->anchor.xRight, anchor.xRight);
+    EXPECT_EQ(request->anchor.yTop, anchor.yTop);
+    EXPECT_GT(anchor.xRight, anchor.xLeft);
+    EXPECT_EQ(request->side,
+              c.from == OpenedFrom::Popup ? wm::PopupSide::Right : wm::PopupSide::Below);
+    EXPECT_TRUE(request->grab);
+    EXPECT_FALSE(wm::PopupRequestOf(popup).has_value());  // closed
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, OpenedPopups,
+    ::testing::Values(OpenedPopup{"TheSystemMenuFromTheKeyboard", OpenedFrom::SystemMenu,
+                                  [](HeadlessDisplay& d) { d.Key(VK_SPACE, KC_ALT); }, SC_SYSMENU},
+                      OpenedPopup{"ABarsSubmenu", OpenedFrom::Bar,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Key(VK_DOWN);
+                                  },
+                                  1},
+                      OpenedPopup{"APopupsSubmenu", OpenedFrom::Popup,
+                                  [](HeadlessDisplay& d) {
+                                      d.Key(VK_F10);
+                                      d.Key(VK_DOWN);   // File opens, Open selected
+                                      d.Key(VK_DOWN);   // Recent
+                                      d.Key(VK_RIGHT);  // its submenu opens
+                                  },
+                                  12}),
+    [](const ::testing::TestParamInfo<OpenedPopup>& info) { return std::string(info.param.name); });
+
+// The frame stands near the bottom of the screen, 40 pels under its system menu's button: the
+// menu opens above the button instead of leaving the screen, at its left edge.
+TEST_F(MenuKeyboard, TheSystemMenuOpensAboveItsButtonWhereThereIsNoRoomBelow) {
+    Open(false);
+    SWP button{};
+    WinQueryWindowPos(sysMenu_, &button);
+    POINTL corner{0, 0};
+    WinMapWindowPoints(sysMenu_, HWND_DESKTOP, &corner, 1);
+    SWP frame{};
+    WinQueryWindowPos(frame_, &frame);
+    WinSetWindowPos(frame_, 0, frame.x, frame.y + 40 - corner.y, 0, 0, SWP_MOVE);  // 40 below
+    corner = POINTL{0, button.cy};
+    WinMapWindowPoints(sysMenu_, HWND_DESKTOP, &corner, 1);
+    SWP shown{};
+    display_.Key(VK_SPACE, KC_ALT);
+    display_.Do([&] { WinQueryWindowPos(WinQueryCapture(HWND_DESKTOP), &shown); });
+    display_.Key(VK_ESC);
+    Run();
+    ASSERT_GT(shown.cy, corner.y - button.cy);  // more than the room below
+    EXPECT_EQ(shown.x, corner.x);
+    EXPECT_EQ(shown.y, corner.y);
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/handle_table.h"
+#include "platform/wm/popup.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::wm {
@@ -62,6 +64,7 @@ struct Window {
     bool updateEnabled = true;
     HWND helpInstance = 0;
     bool destroying = false;
+    std::optional<PopupRequest> popup;  // what it was opened against, if a popup (popup.h)
 };
 
 struct Timer {

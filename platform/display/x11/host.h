@@ -38,7 +38,7 @@ struct HostWindow {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_gcontext_t gc = 0;
     std::unique_ptr<Pixels> pixels;
-    bool popup = false;               // a menu's: placed by the program, past the window manager
+    bool popup = false;               // a popup's: placed by the program, past the window manager
     bool mapped = false;              // shown, once its first pels were drawn
     bool fullPresent = true;          // the next present copies every pel
     POINTL placed{INT_MIN, INT_MIN};  // the X window's origin (from the top left) asked or told
@@ -145,7 +145,7 @@ class Host : public DisplayHost {
     HWND activeAsked_ = 0;   // the window the window manager was last asked to activate
     HWND keyboardHost_ = 0;  // given the keyboard by the display itself (no window manager)
     HPOINTER pointer_ = 0;
-    bool grabbing_ = false;  // a menu's pointer and keyboard grab
+    bool grabbing_ = false;  // a popup's pointer and keyboard grab, as its request asks
     xcb_timestamp_t lastTime_ = XCB_CURRENT_TIME;
     int wakeFd_ = -1;
     bool exitAfterFirstFrame_;

@@ -288,8 +288,8 @@ bool Host::Button(const xcb_button_press_event_t& event, bool press) {
         return false;
     }
     if (w == nullptr) {
-        // Outside the program's windows, while a menu holds the pointer: the menu closes as the
-        // window system's menus do for a click elsewhere.
+        // Outside the program's windows, while a popup holds the pointer (a menu's): it closes as
+        // the window system's menus do for a click elsewhere.
         if (!grabbing_ || windows_.empty()) {
             return false;
         }
@@ -433,7 +433,7 @@ void Host::Exposed(const xcb_expose_event_t& event) {
 }
 
 // The desktop gave one of the program's windows the keyboard; a window disabled by a modal one
-// stays inactive, and a menu's window never takes the keyboard from its frame.
+// stays inactive, and a popup (a menu's window) never takes the keyboard from its frame.
 void Host::Focused(const xcb_focus_in_event_t& event) {
     if (event.detail == XCB_NOTIFY_DETAIL_POINTER) {
         return;
@@ -448,7 +448,7 @@ void Host::Focused(const xcb_focus_in_event_t& event) {
 }
 
 // The keyboard went elsewhere: keys held now are no longer the program's. A grab of the
-// program's own (an open menu) leaves the keyboard with it.
+// program's own (an open popup's) leaves the keyboard with it.
 void Host::Unfocused(const xcb_focus_out_event_t& event) {
     if (event.detail == XCB_NOTIFY_DETAIL_POINTER || event.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
         grabbing_ || event.mode == XCB_NOTIFY_MODE_UNGRAB) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/gpi/gpi.h"
 #include "platform/gpi/surfaces.h"
 #include "platform/wm/placement.h"
+#include "platform/wm/popup.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
 
@@ -91,7 +93,9 @@ HostWindow* Host::Create(HWND top, const SWP& swp) {
     xcb_connection_t* c = x_.get();
     auto w = std::make_unique<HostWindow>();
     w->hwnd = top;
-    w->popup = display::IsMenuPopup(top);
+    // A popup opened against an anchor (wm/popup.h), or else any menu's window: where the window
+    // system put it on its desktop is where it is on the server's.
+    w->popup = wm::PopupRequestOf(top).has_value() || display::IsMenuPopup(top);
     w->window = xcb_generate_id(c);
     const POINTL origin = HostOrigin(swp);
     const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
@@ -374,12 +378,17 @@ void Host::SyncFront() {
     }
 }
 
-// While a menu is open the program takes the pointer and the keyboard, so that a click anywhere
-// else closes it, as the window system's menus expect.
+// While a popup that asked for it is open (a menu's do) the program takes the pointer and the
+// keyboard, so that a click anywhere else closes it, as the window system's menus expect. A menu's
+// window opened without a request grabs as every menu did.
 void Host::SyncGrab() {
     const HostWindow* popup = nullptr;
     for (const auto& w : windows_) {
-        if (w->popup && w->mapped) {
+        if (!w->popup || !w->mapped) {
+            continue;
+        }
+        const std::optional<wm::PopupRequest> request = wm::PopupRequestOf(w->hwnd);
+        if (request ? request->grab : display::IsMenuPopup(w->hwnd)) {
             popup = w.get();
         }
     }

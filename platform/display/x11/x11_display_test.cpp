@@ -1,8 +1,8 @@
 // The X display in this process, on a virtual X server of its own: the clipboard both ways with
 // texts that go in pieces, an owner that never answers, the clipboard manager at exit, keys held
-// down, dead keys, the desktop's scale changed while windows are shown, and a title bar dragged
-// with no window manager. Each test drives the control demo with the X tools, as a user would,
-// while the window system's queue runs here.
+// down, dead keys, the desktop's scale changed while windows are shown, a title bar dragged with
+// no window manager, and popups shown past it that grab as they ask. Each test drives the control
+// demo with the X tools, as a user would, while the window system's queue runs here.
 #include "platform/display/x11/x11_display.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "platform/controls/clipboard.h"
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/pm.h"
+#include "platform/wm/popup.h"
 #include "tests/e2e/x_session.h"
 
 namespace {
@@ -632,6 +633,96 @@ TEST_F(X11DisplayTest, WithoutAWindowManagerTheTitleBarMovesTheWindow) {
         return (after.fl & SWP_MINIMIZE) == 0;
     })) << "minimised with nothing to bring it back";
     EXPECT_FALSE(HostWindow().empty());
+}
+
+MRESULT WhitePopupProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        RECTL rect{};
+        const HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        WinQueryWindowRect(hwnd, &rect);
+        WinFillRect(hps, &rect, CLR_WHITE);
+        WinEndPaint(hps);
+        return nullptr;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A window opened as a popup, of no menu's class, is shown past the window manager where the
+// window system put it, and takes the pointer only when its request asks for it.
+TEST_F(X11DisplayTest, APopupIsPlacedByTheProgramAndGrabsOnlyWhenAsked) {
+    ASSERT_NO_FATAL_FAILURE(ShowDemo());
+    ASSERT_TRUE(WinRegisterClass(hab_, "WhitePopup", WhitePopupProc, 0, 0));
+    xcb_connection_t* c = Observer().c();
+    // The viewable window that the window manager leaves alone, or 0.
+    const auto shownPopup = [&] {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, Observer().root()), nullptr);
+        xcb_window_t found = 0;
+        for (int i = 0; tree != nullptr && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = xcb_query_tree_children(tree)[i];
+            auto* attributes =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
+            if (attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attributes->override_redirect) {
+                found = child;
+            }
+            std::free(attributes);
+        }
+        std::free(tree);
+        return found;
+    };
+    // Whether another client is refused the pointer. Asked only once the program's requests are
+    // known to be handled: a grab of the test's own, however short, would refuse the program's.
+    const auto pointerGrabbed = [&] {
+        auto* reply = xcb_grab_pointer_reply(
+            c,
+            xcb_grab_pointer(c, 0, Observer().root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_WINDOW_NONE, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool refused = reply == nullptr || reply->status != XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        return refused;
+    };
+    // A window shown after everything before it: once the server has it, it has handled what
+    // the display sent before.
+    int fences = 0;
+    const auto fence = [&] {
+        const std::string title = "Fence " + std::to_string(++fences);
+        const FRAMECDATA data{sizeof(FRAMECDATA), FCF_TITLEBAR, 0, 0};
+        const HWND frame =
+            WinCreateWindow(HWND_DESKTOP, WC_FRAME, title.c_str(), 0, 600, 10, 100, 50, 0, HWND_TOP,
+                            0, const_cast<FRAMECDATA*>(&data), nullptr);
+        WinShowWindow(frame, TRUE);
+        const bool shown = RunUntil([&] { return !HostWindowNamed(title).empty(); });
+        WinDestroyWindow(frame);
+        return shown;
+    };
+    for (const bool grab : {true, false}) {
+        const HWND popup = WinCreateWindow(HWND_DESKTOP, "WhitePopup", "", 0, 0, 0, 0, 0, dialog_,
+                                           HWND_TOP, 0, nullptr, nullptr);
+        ASSERT_NE(popup, 0u);
+        wm::PopupRequest request{.owner = dialog_, .anchor = RECTL{10, 10, 60, 30}};
+        request.grab = grab;
+        ASSERT_TRUE(wm::OpenPopup(popup, request, 80, 60));
+        xcb_window_t shown = 0;
+        ASSERT_TRUE(RunUntil([&] { return (shown = shownPopup()) != 0; }))
+            << "the popup was not shown past the window manager";
+        ASSERT_TRUE(fence());
+        EXPECT_EQ(pointerGrabbed(), grab) << (grab ? "asked to grab" : "asked not to grab");
+        SWP swp{};
+        WinQueryWindowPos(popup, &swp);
+        const XGeometry at = GeometryOf(std::to_string(shown));
+        EXPECT_EQ(at.x, swp.x);
+        EXPECT_EQ(at.y, 768 - (swp.y + swp.cy));
+        EXPECT_EQ(at.width, 80);
+        EXPECT_EQ(at.height, 60);
+
+        WinDestroyWindow(popup);
+        ASSERT_TRUE(RunUntil([&] { return shownPopup() == 0; }));
+        ASSERT_TRUE(fence());
+        EXPECT_FALSE(pointerGrabbed()) << "the pointer was kept after the popup closed";
+    }
 }
 
 }  // namespace
