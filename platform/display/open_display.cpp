@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/display/common/program_modules.h"
-#include "platform/display/headless.h"
 #include "platform/display/common/wayland_display_name.h"
+#include "platform/display/headless.h"
 #include "platform/display/wayland/wayland_module.h"
 #include "platform/display/x11/x11_display.h"
 

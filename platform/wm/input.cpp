@@ -74,9 +74,9 @@ MPARAM PointParam(POINTL point) {
 }
 
 // The window a mouse event at a desktop point goes to (in top alone when a top-level window is
-// named): the capture, or the first window of those under the point that is enabled and does not pass the pointer on (WM_HITTEST answering
-// HT_TRANSPARENT); 0 when an answer of HT_DISCARD or HT_ERROR drops the event or nothing takes
-// it. *hit is the answer.
+// named): the capture, or the first window of those under the point that is enabled and does not
+// pass the pointer on (WM_HITTEST answering HT_TRANSPARENT); 0 when an answer of HT_DISCARD or
+// HT_ERROR drops the event or nothing takes it. *hit is the answer.
 HWND MouseTarget(LONG x, LONG y, HWND top, USHORT* hit) {
     wm::State& state = wm::TheState();
     std::vector<HWND> candidates;

@@ -40,17 +40,17 @@ void Buffers::Clear() {
     buffers_.clear();
 }
 
-Buffer* Buffers::Take(wl_shm* shm, int width, int height) {
+Buffer* Buffers::Take(wl_shm* shm, int width, int height, bool alpha) {
     // Buffers of another size go as soon as the compositor lets them.
     std::erase_if(buffers_, [&](const std::unique_ptr<Buffer>& b) {
-        if (!b->busy && (b->width != width || b->height != height)) {
+        if (!b->busy && (b->width != width || b->height != height || b->alpha != alpha)) {
             Free(*b);
             return true;
         }
         return false;
     });
     for (auto& b : buffers_) {
-        if (!b->busy && b->width == width && b->height == height) {
+        if (!b->busy && b->width == width && b->height == height && b->alpha == alpha) {
             return b.get();
         }
     }
@@ -77,12 +77,13 @@ Buffer* Buffers::Take(wl_shm* shm, int width, int height) {
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(bytes));
     auto b = std::make_unique<Buffer>();
     b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, static_cast<std::int32_t>(stride),
-                                          WL_SHM_FORMAT_XRGB8888);
+                                          alpha ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     b->pels = static_cast<std::uint32_t*>(memory);
     b->width = width;
     b->height = height;
+    b->alpha = alpha;
     b->bytes = bytes;
     wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
     buffers_.push_back(std::move(b));

@@ -20,6 +20,7 @@ struct Buffer {
     int height = 0;
     std::size_t bytes = 0;
     bool busy = false;  // held by the compositor
+    bool alpha = false;
 };
 
 class Buffers {
@@ -31,7 +32,8 @@ class Buffers {
 
     // A buffer width by height that the compositor does not hold, made or reused; null when both
     // are held, or shared memory cannot be had.
-    Buffer* Take(wl_shm* shm, int width, int height);
+    // The pels are XRGB, or ARGB premultiplied where alpha is set (a cursor's).
+    Buffer* Take(wl_shm* shm, int width, int height, bool alpha = false);
     // Lets every buffer go (the surface goes).
     void Clear();
 

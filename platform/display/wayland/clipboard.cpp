@@ -40,8 +40,8 @@ void OnDrop(void*, wl_data_device*) {}
 void OnSelection(void* data, wl_data_device*, wl_data_offer* offer) {
     static_cast<Clipboard*>(data)->Selection(offer);
 }
-const wl_data_device_listener kDeviceListener = {OnDataOffer, OnEnter,  OnLeave,
-                                                 OnMotion,    OnDrop,   OnSelection};
+const wl_data_device_listener kDeviceListener = {OnDataOffer, OnEnter, OnLeave,
+                                                 OnMotion,    OnDrop,  OnSelection};
 
 void OnTarget(void*, wl_data_source*, const char*) {}
 void OnSend(void* data, wl_data_source* source, const char* type, int fd) {
@@ -56,8 +56,9 @@ void OnSourceAction(void*, wl_data_source*, std::uint32_t) {}
 const wl_data_source_listener kSourceListener = {OnTarget,           OnSend,        OnCancelled,
                                                  OnDndDropPerformed, OnDndFinished, OnSourceAction};
 
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+int MillisecondsUntil(Clipboard::Clock::time_point deadline) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clipboard::Clock::now());
     return static_cast<int>(std::clamp<long long>(ms.count() + 1, 0, INT_MAX));
 }
 

@@ -42,20 +42,24 @@ SurfaceScale ScaleSurface(int pelsWide, int pelsHigh, double scale, bool viewpor
 POINTL PelOfSurfacePoint(std::int32_t fixedX, std::int32_t fixedY, double scale, LONG pelsHigh) {
     const double x = fixedX / 256.0 * scale;
     const double y = fixedY / 256.0 * scale;
-    return POINTL{static_cast<LONG>(std::floor(x)), pelsHigh - 1 - static_cast<LONG>(std::floor(y))};
+    return POINTL{static_cast<LONG>(std::floor(x)),
+                  pelsHigh - 1 - static_cast<LONG>(std::floor(y))};
 }
 
-PositionerRect AnchorOnSurface(const RECTL& anchor, LONG parentWide, LONG parentHigh, double scale) {
+PositionerRect AnchorOnSurface(const RECTL& anchor, LONG parentWide, LONG parentHigh,
+                               double scale) {
     const LONG left = std::clamp<LONG>(anchor.xLeft, 0, std::max<LONG>(parentWide - 1, 0));
     const LONG right = std::clamp<LONG>(anchor.xRight, left + 1, std::max<LONG>(parentWide, 1));
-    const LONG top = std::clamp<LONG>(parentHigh - anchor.yTop, 0, std::max<LONG>(parentHigh - 1, 0));
+    const LONG top =
+        std::clamp<LONG>(parentHigh - anchor.yTop, 0, std::max<LONG>(parentHigh - 1, 0));
     const LONG bottom =
         std::clamp<LONG>(parentHigh - anchor.yBottom, top + 1, std::max<LONG>(parentHigh, 1));
     PositionerRect r;
     r.x = static_cast<std::int32_t>(std::floor(left / scale));
     r.y = static_cast<std::int32_t>(std::floor(top / scale));
     r.width = std::max<std::int32_t>(static_cast<std::int32_t>(std::ceil(right / scale)) - r.x, 1);
-    r.height = std::max<std::int32_t>(static_cast<std::int32_t>(std::ceil(bottom / scale)) - r.y, 1);
+    r.height =
+        std::max<std::int32_t>(static_cast<std::int32_t>(std::ceil(bottom / scale)) - r.y, 1);
     return r;
 }
 

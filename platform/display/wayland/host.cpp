@@ -21,6 +21,7 @@
 #include "platform/display/common/display_scale.h"
 #include "platform/display/common/program_modules.h"
 #include "platform/display/common/wayland_display_name.h"
+#include "platform/display/desktop_display.h"
 #include "platform/wm/display_scale.h"
 #include "platform/wm/wm.h"
 #include "platform/wm/work_area.h"
@@ -126,8 +127,9 @@ bool Host::Connect(std::string* error) {
     if (display_ == nullptr) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         std::string why = display::WhyWaylandDisplayFails(name_, runtime != nullptr ? runtime : "");
-        *error = OneLine("the Wayland display \"" + name_ + "\" (WAYLAND_DISPLAY) cannot be opened: " +
-                         (why.empty() ? "the compositor did not accept the program" : why));
+        *error =
+            OneLine("the Wayland display \"" + name_ + "\" (WAYLAND_DISPLAY) cannot be opened: " +
+                    (why.empty() ? "the compositor did not accept the program" : why));
         return false;
     }
     registry_ = wl_display_get_registry(display_);
@@ -216,7 +218,8 @@ void Host::Global(wl_registry* registry, std::uint32_t name, const char* interfa
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
         compositorVersion_ = std::min(version, kCompositorVersion);
-        compositor_ = static_cast<wl_compositor*>(bind(&wl_compositor_interface, kCompositorVersion));
+        compositor_ =
+            static_cast<wl_compositor*>(bind(&wl_compositor_interface, kCompositorVersion));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
         shm_ = static_cast<wl_shm*>(bind(&wl_shm_interface, kShmVersion));
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -297,9 +300,9 @@ void Host::OutputMode(wl_output* output, std::int32_t width, std::int32_t height
 double Host::OutputScaleOf(const HostWindow* w) const {
     std::int32_t scale = 0;
     for (const Output& o : outputs_) {
-        const bool on = w == nullptr || w->outputs.empty() ||
-                        std::find(w->outputs.begin(), w->outputs.end(), o.output) !=
-                            w->outputs.end();
+        const bool on =
+            w == nullptr || w->outputs.empty() ||
+            std::find(w->outputs.begin(), w->outputs.end(), o.output) != w->outputs.end();
         if (on) {
             scale = std::max(scale, o.scale);
         }

@@ -51,19 +51,19 @@ struct HostWindow {
     HostWindow* parent = nullptr;  // a popup's
     Buffers buffers;
     SurfaceScale scale;
-    bool configured = false;    // the first configure came: it may show pels
-    bool ackPending = false;    // a configure to acknowledge before the next commit
+    bool configured = false;  // the first configure came: it may show pels
+    bool ackPending = false;  // a configure to acknowledge before the next commit
     std::uint32_t ackSerial = 0;
     wl_callback* frame = nullptr;  // a frame shown and not yet on the screen
     bool fullPresent = true;
     bool mapped = false;
     SIZEL size{-1, -1};  // the window system's size last shown
     std::string title;
-    bool wantMinimized = false;   // the window system's state last given to the compositor
-    bool hostMinimized = false;   // minimised through the compositor, until it activates it again
+    bool wantMinimized = false;  // the window system's state last given to the compositor
+    bool hostMinimized = false;  // minimised through the compositor, until it activates it again
     bool wantMaximized = false;
     bool activated = false;
-    SIZEL configuredSize{0, 0};   // surface units the compositor asked for (0: its choice)
+    SIZEL configuredSize{0, 0};       // surface units the compositor asked for (0: its choice)
     std::vector<wl_output*> outputs;  // the outputs the surface is on
 };
 
@@ -182,7 +182,7 @@ class Host : public DisplayHost {
     std::vector<std::unique_ptr<HostWindow>> windows_;
     HWND front_ = 0;
     double scale_ = 1.0;
-    bool scaleChosen_ = false;   // PEVROLD_SCALE holds it
+    bool scaleChosen_ = false;        // PEVROLD_SCALE holds it
     std::uint32_t preferred120_ = 0;  // the compositor's fractional scale, if it says one
 
     // The pointer.
@@ -194,7 +194,7 @@ class Host : public DisplayHost {
     Buffers cursorBuffers_;
     POINTL cursorHotspot_{0, 0};
     int cursorScale_ = 1;
-    HWND pressedIn_ = 0;   // the window a button went down in, for its release
+    HWND pressedIn_ = 0;  // the window a button went down in, for its release
     int buttonsDown_ = 0;
     double axisAccumulated_ = 0;
     int axisDiscrete_ = 0;

@@ -139,8 +139,7 @@ void Host::PointerEnter(std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
     }
     SyncPointer(true);
     pointerAt_ = PelOf(*pointerIn_, x, y);
-    posted_ = PostPointerMoveIn(pointerIn_->hwnd, pointerAt_.x, pointerAt_.y,
-                                PointerModifiers()) ||
+    posted_ = PostPointerMoveIn(pointerIn_->hwnd, pointerAt_.x, pointerAt_.y, PointerModifiers()) ||
               posted_;
 }
 
@@ -155,8 +154,7 @@ void Host::PointerMotion(wl_fixed_t x, wl_fixed_t y) {
         return;
     }
     pointerAt_ = PelOf(*pointerIn_, x, y);
-    posted_ = PostPointerMoveIn(pointerIn_->hwnd, pointerAt_.x, pointerAt_.y,
-                                PointerModifiers()) ||
+    posted_ = PostPointerMoveIn(pointerIn_->hwnd, pointerAt_.x, pointerAt_.y, PointerModifiers()) ||
               posted_;
 }
 
@@ -173,8 +171,8 @@ void Host::PointerButton(std::uint32_t serial, std::uint32_t button, std::uint32
     if (press && pm == 1 && w.toplevel != nullptr && FrameEdgePress(w, pointerAt_, serial)) {
         return;
     }
-    posted_ = PostButtonIn(w.hwnd, pm, press, pointerAt_.x, pointerAt_.y, PointerModifiers()) ||
-              posted_;
+    posted_ =
+        PostButtonIn(w.hwnd, pm, press, pointerAt_.x, pointerAt_.y, PointerModifiers()) || posted_;
 }
 
 // Button 1 went down on a title bar or a sizing border: the compositor moves or sizes the window,
@@ -196,9 +194,9 @@ bool Host::FrameEdgePress(HostWindow& w, POINTL at, std::uint32_t serial) {
         const bool right = at.x >= swp.cx - bx;
         const bool bottom = at.y < by;
         const bool top = at.y >= swp.cy - by;
-        edge = top ? (left    ? XDG_TOPLEVEL_RESIZE_EDGE_TOP_LEFT
-                      : right ? XDG_TOPLEVEL_RESIZE_EDGE_TOP_RIGHT
-                              : XDG_TOPLEVEL_RESIZE_EDGE_TOP)
+        edge = top      ? (left    ? XDG_TOPLEVEL_RESIZE_EDGE_TOP_LEFT
+                           : right ? XDG_TOPLEVEL_RESIZE_EDGE_TOP_RIGHT
+                                   : XDG_TOPLEVEL_RESIZE_EDGE_TOP)
                : bottom ? (left    ? XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_LEFT
                            : right ? XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM_RIGHT
                                    : XDG_TOPLEVEL_RESIZE_EDGE_BOTTOM)
@@ -264,7 +262,8 @@ void Host::Keymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            keymapText_.assign(static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size));
+            keymapText_.assign(static_cast<const char*>(text),
+                               strnlen(static_cast<const char*>(text), size));
             munmap(text, size);
             keymapPending_ = true;
         }
@@ -282,8 +281,9 @@ bool Host::LoadKeymap() {
     if (xkb == nullptr || xkb_.Context() == nullptr) {
         return false;
     }
-    xkb_keymap* keymap = xkb->xkb_keymap_new_from_string(
-        xkb_.Context(), keymapText_.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb->xkb_keymap_new_from_string(xkb_.Context(), keymapText_.c_str(),
+                                        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     xkb_state* state = keymap != nullptr ? xkb->xkb_state_new(keymap) : nullptr;
     if (state == nullptr) {
         if (keymap != nullptr) {

@@ -155,8 +155,8 @@ HostWindow* Host::Create(HWND top) {
     w->surface = wl_compositor_create_surface(compositor_);
     wl_surface_add_listener(w->surface, &kSurfaceListener, data);
     if (fractionalScale_ != nullptr) {
-        w->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(fractionalScale_,
-                                                                            w->surface);
+        w->fractional =
+            wp_fractional_scale_manager_v1_get_fractional_scale(fractionalScale_, w->surface);
         wp_fractional_scale_v1_add_listener(w->fractional, &kFractionalListener, data);
     }
     if (viewporter_ != nullptr) {
@@ -187,8 +187,8 @@ void Host::MakeToplevel(HostWindow& w) {
     // owner's.
     const HWND owner = WinQueryWindow(w.hwnd, QW_OWNER);
     if (owner != 0 && owner != WinQueryDesktopWindow(0, 0)) {
-        if (const HostWindow* o = Find(wm::TopLevelOf(owner)); o != nullptr && o != &w &&
-                                                              o->toplevel != nullptr) {
+        if (const HostWindow* o = Find(wm::TopLevelOf(owner));
+            o != nullptr && o != &w && o->toplevel != nullptr) {
             xdg_toplevel_set_parent(w.toplevel, o->toplevel);
         }
     }
@@ -208,8 +208,7 @@ bool Host::MakePopup(HostWindow& w) {
     if (request) {
         const PositionerRect anchor =
             AnchorOnSurface(request->anchor, parent.cx, parent.cy, scale_);
-        xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width,
-                                       anchor.height);
+        xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width, anchor.height);
         const bool below = request->side == wm::PopupSide::Below;
         xdg_positioner_set_anchor(positioner, below ? XDG_POSITIONER_ANCHOR_BOTTOM_LEFT
                                                     : XDG_POSITIONER_ANCHOR_TOP_RIGHT);
@@ -227,8 +226,7 @@ bool Host::MakePopup(HostWindow& w) {
         const RECTL at{self.x - parent.x, self.y - parent.y + self.cy - 1, self.x - parent.x + 1,
                        self.y - parent.y + self.cy};
         const PositionerRect anchor = AnchorOnSurface(at, parent.cx, parent.cy, scale_);
-        xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width,
-                                       anchor.height);
+        xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width, anchor.height);
         xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         adjust = XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
@@ -339,8 +337,9 @@ bool Host::Present(HostWindow& w) {
         const int cy = surface.Height();
         scale = ScaleSurface(cx, cy, scale_, viewporter_ != nullptr);
         if (scale.bufferWidth != w.scale.bufferWidth ||
-            scale.bufferHeight != w.scale.bufferHeight || scale.bufferScale != w.scale.bufferScale ||
-            scale.viewport != w.scale.viewport || scale.logicalWidth != w.scale.logicalWidth) {
+            scale.bufferHeight != w.scale.bufferHeight ||
+            scale.bufferScale != w.scale.bufferScale || scale.viewport != w.scale.viewport ||
+            scale.logicalWidth != w.scale.logicalWidth) {
             all = true;
         }
         if (!all) {
@@ -547,10 +546,10 @@ void Host::ShowCursor() {
     if (cursorSurface_ == nullptr) {
         cursorSurface_ = wl_compositor_create_surface(compositor_);
     }
-    Buffer* buffer = cursorBuffers_.Take(shm_, image.width, image.height);
+    Buffer* buffer = cursorBuffers_.Take(shm_, image.width, image.height, true);
     if (buffer == nullptr) {
         cursorBuffers_.Clear();
-        buffer = cursorBuffers_.Take(shm_, image.width, image.height);
+        buffer = cursorBuffers_.Take(shm_, image.width, image.height, true);
         if (buffer == nullptr) {
             return;
         }
