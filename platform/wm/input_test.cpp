@@ -120,6 +120,49 @@ TEST_F(ScriptedInput, TheCaptureTakesEveryMouseMessage) {
     EXPECT_EQ(static_cast<SHORT>(gInput.Entries()[0].mp1 >> 16), -10);  // below the window
 }
 
+// A host that names the window the pointer is over (a Wayland compositor) is believed, wherever
+// the window system thinks the windows stand: here one covers the other on its desktop.
+TEST_F(ScriptedInput, PointerInputForANamedWindowGoesIntoIt) {
+    const HWND lower = Create(HWND_DESKTOP, 100, 100, 200, 100);
+    const HWND child = Create(lower, 10, 10, 50, 50);
+    const HWND upper = Create(HWND_DESKTOP, 100, 100, 200, 100);
+    const HWND gone = Create(HWND_DESKTOP, 400, 400, 50, 50);
+    const HWND captor = Create(HWND_DESKTOP, 0, 300, 50, 50);
+    display_.Do([&] {
+        pevrold::platform::PostButtonIn(lower, 1, true, 15, 15, 0);
+        pevrold::platform::PostButtonIn(lower, 1, false, 15, 15, 0);
+        pevrold::platform::PostPointerMoveIn(upper, 20, 30, 0);
+        // Input for a window that is gone when its turn comes goes nowhere; what follows it
+        // still arrives.
+        pevrold::platform::PostButtonIn(gone, 1, true, 5, 5, 0);
+        WinDestroyWindow(gone);
+        pevrold::platform::PostWheelIn(lower, 15, 15, -1);
+    });
+    display_.Do([&] { WinSetCapture(HWND_DESKTOP, captor); });
+    // The capture takes it, in its own coordinates, from where the named window stands.
+    display_.Do([&] { pevrold::platform::PostPointerMoveIn(upper, 1, 2, 0); });
+    RunLoop();
+    const auto at = [](LONG x, LONG y) {
+        return (static_cast<ULONG>(static_cast<USHORT>(y)) << 16) |
+               static_cast<ULONG>(static_cast<USHORT>(x));
+    };
+    EXPECT_TRUE(
+        SequenceIs(gInput.Entries(),
+                   {{child, WM_BUTTON1DOWN, at(5, 5)},
+                    {child, WM_BUTTON1UP, at(5, 5)},
+                    {upper, WM_MOUSEMOVE, at(20, 30)},
+                    {child, WM_VSCROLL, 0, ULONG{SB_LINEDOWN} << 16},
+                    {child, WM_VSCROLL, 0, ULONG{SB_LINEDOWN} << 16},
+                    {child, WM_VSCROLL, 0, ULONG{SB_LINEDOWN} << 16},
+                    {child, WM_VSCROLL, 0, ULONG{SB_ENDSCROLL} << 16},
+                    {captor, WM_MOUSEMOVE, at(101, -198)}},
+                   {{lower, "lower"}, {child, "child"}, {upper, "upper"}, {captor, "captor"}}));
+    POINTL pointer{};
+    WinQueryPointerPos(HWND_DESKTOP, &pointer);
+    EXPECT_EQ(pointer.x, 101);  // on the desktop, where the named window stands
+    EXPECT_EQ(pointer.y, 102);
+}
+
 TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {
     // Reported at once, as a display reads them: a key while no window has the focus, a click
     // where only the desktop is; neither reaches a window, and what follows is not held up.
