@@ -143,7 +143,7 @@ struct User {
     _exit(127);
 }
 
-// A session bus of the user's, as a desktop has: without one, a program that asks for it (SDL
+// A session bus of the user's, as a desktop has: without one, a program that asks for it (GLib
 // does) tries to start one of its own. Its address, or "" when there is none; *pid is the
 // daemon's. The services it starts (the accessibility bus's launcher) live in home. A
 // configuration file, when given, replaces the session bus's own.

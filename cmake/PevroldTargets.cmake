@@ -84,6 +84,5 @@ function(pevrold_desktop_program target)
         set_property(TARGET ${target} PROPERTY
                      LINK_LIBRARY_OVERRIDE_pevrold_platform_${layer} WHOLE_ARCHIVE)
     endforeach()
-    add_dependencies(${target} pevrold_display_sdl_module pevrold_display_wayland_module
-                     pevrold_atk_bridge)
+    add_dependencies(${target} pevrold_display_wayland_module pevrold_atk_bridge)
 endfunction()

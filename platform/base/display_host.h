@@ -1,5 +1,5 @@
 // What a display gives the window system: the wait for host input, the host's clipboard and its
-// sound. Each display (SDL, headless, a test's double) implements this one class and installs
+// sound. Each display (X, Wayland, headless, a test's double) implements this one class and installs
 // itself while it runs. The surfaces it shows it reads from the graphics (gpi/surfaces.h) and the
 // input it gets it posts through the window manager (wm/input.h); neither needs a hook.
 //

@@ -135,9 +135,9 @@ const FontconfigLibrary& Fc() {
 // fontconfig, loaded and started on first use: only when a question comes that the memory cannot
 // answer, since its start is the costliest part of the program's. Under the lock.
 bool StartFontconfig(Cache& cache) {
-    // fontconfig is not shut down at exit (FcFini): libraries the host loads beside ours, such
-    // as the window decorations SDL uses on Wayland, still hold its caches then, and FcFini
-    // aborts the process over them. What it keeps is left to the end of the process.
+    // fontconfig is not shut down at exit (FcFini): libraries the host loads beside ours (the
+    // accessibility bridge's) may still hold its caches then, and FcFini aborts the process over
+    // them. What it keeps is left to the end of the process.
     if (!cache.fontconfigReady && LoadFontconfig() != nullptr && Fc().FcInit() == FcTrue) {
         cache.fontconfigReady = true;
     }
