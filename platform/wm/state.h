@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/base/handle_table.h"
-#include "platform/wm/popup.h"
+#include "platform/wm/popup_request.h"
 #include "platform/wm/wm.h"
 
 namespace pevrold::platform::wm {
