@@ -19,6 +19,7 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/display/common/display_scale.h"
+#include "platform/display/common/end_signals.h"
 #include "platform/display/common/program_modules.h"
 #include "platform/display/common/wayland_display_name.h"
 #include "platform/display/desktop_display.h"
@@ -39,34 +40,6 @@ constexpr std::uint32_t kWmBaseVersion = 5;
 constexpr std::uint32_t kSeatVersion = 7;
 constexpr std::uint32_t kOutputVersion = 2;
 constexpr std::uint32_t kDataDeviceManagerVersion = 3;
-
-// The program's signals to end (SIGTERM, SIGINT), turned into a byte on a pipe the wait polls.
-int gSignalPipe[2] = {-1, -1};
-
-void EndSignalled(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-void CatchEndSignals() {
-    if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = EndSignalled;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-void Drain(int fd) {
-    char buffer[64];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
 
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -150,7 +123,7 @@ bool Host::Connect(std::string* error) {
     const char* exit = std::getenv(DesktopDisplay::kExitAfterFirstFrame);
     exitAfterFirstFrame_ = exit != nullptr && std::strcmp(exit, "1") == 0;
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    CatchEndSignals();
+    display::EndSignalFd();
     // The desktop is the first output as large as the program may draw on it; where windows
     // stand on it the compositor alone knows.
     LONG width = 1024;
@@ -180,9 +153,7 @@ bool Host::Connect(std::string* error) {
 }
 
 Host::~Host() {
-    if (bridge_ != nullptr) {
-        bridge_->stop();
-    }
+    screenReaders_.Stop();
     if (display_ == nullptr) {
         return;
     }
@@ -369,7 +340,9 @@ bool Host::WaitForInput(long timeoutMs) {
         exitAfterFirstFrame_ = false;
         return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
     }
-    StepAccessibility();
+    if (firstFrameShown_) {
+        screenReaders_.Step([] { return std::string(); });  // the bridge looks the bus up
+    }
     posted_ = false;
     const Clock::time_point start = Clock::now();
     for (;;) {
@@ -416,28 +389,13 @@ bool Host::WaitForInput(long timeoutMs) {
                 0, INT_MAX));
         }
         std::vector<pollfd> fds = {pollfd{wl_display_get_fd(display_), displayEvents, 0},
-                                   pollfd{wakeFd_, POLLIN, 0}, pollfd{gSignalPipe[0], POLLIN, 0}};
-        std::size_t probeAt = 0;
-        if (probe_ != nullptr && !probe_->Finished()) {
-            probeAt = fds.size();
-            fds.push_back(probe_->PollFd());
-            const int probeTimeout = probe_->TimeoutMs();
-            if (probeTimeout >= 0 && (timeout < 0 || probeTimeout < timeout)) {
-                timeout = probeTimeout;
-            }
-        }
+                                   pollfd{wakeFd_, POLLIN, 0},
+                                   pollfd{display::EndSignalFd(), POLLIN, 0}};
         const std::size_t transfersAt = fds.size();
         if (clipboard_ != nullptr) {
             clipboard_->AddPollFds(fds);
         }
-        const std::size_t glibAt = fds.size();
-        const bool glib =
-            bridge_ != nullptr && bridge_->state() != accessibility::atk::BridgeState::Off;
-        std::vector<pollfd> glibFds;
-        if (glib) {
-            bridge_->prepareMainContext(glibFds, &timeout);
-            fds.insert(fds.end(), glibFds.begin(), glibFds.end());
-        }
+        screenReaders_.AddPollFds(fds, &timeout);
         const int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             wl_display_cancel_read(display_);
@@ -464,23 +422,14 @@ bool Host::WaitForInput(long timeoutMs) {
             again = true;  // another thread posted: the reader looks at its queue again
         }
         if (ready > 0 && (fds[2].revents & POLLIN) != 0) {
-            Drain(gSignalPipe[0]);
+            display::DrainEndSignals();
             return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
         }
-        if (probeAt != 0) {
-            probe_->Dispatch(ready > 0 ? fds[probeAt].revents : 0);
-            again = true;
-        }
         if (clipboard_ != nullptr) {
-            std::vector<pollfd> transfers(fds.begin() + static_cast<long>(transfersAt),
-                                          fds.begin() + static_cast<long>(glibAt));
-            clipboard_->Serve(transfers, 0, Clock::now());
+            clipboard_->Serve(fds, transfersAt, Clock::now());
         }
-        if (glib) {
-            std::copy(fds.begin() + static_cast<long>(glibAt), fds.end(), glibFds.begin());
-            if (bridge_->dispatchMainContext(glibFds)) {
-                again = true;
-            }
+        if (screenReaders_.Dispatch(fds, ready)) {
+            again = true;
         }
         RepeatDue(Clock::now());
         if (posted_) {
@@ -513,49 +462,8 @@ std::optional<std::string> Host::ClipboardText() {
     return clipboard_->Read().value_or("");
 }
 
-// ---------------------------------------------------------------------------------------------
-// Accessibility: as on X, decided once the first frame is on the screen.
-
 void Host::OfferAccessibility() {
-    accessibilityOffered_ = true;
-}
-
-void Host::StepAccessibility() {
-    if (!accessibilityOffered_ || !firstFrameShown_) {
-        return;
-    }
-    if (!accessibilityDecided_) {
-        accessibilityDecided_ = true;
-        switch (display::ChooseAccessibility()) {
-            case display::AccessibilityChoice::Off:
-                return;
-            case display::AccessibilityChoice::On:
-                StartBridge("");  // the bridge asks the session bus for the address itself
-                return;
-            case display::AccessibilityChoice::AskTheDesktop:
-                probe_ = std::make_unique<display::AccessibilityProbe>();
-                if (!probe_->Start()) {
-                    probe_.reset();  // no session bus: no screen reader can ask
-                }
-                return;
-        }
-    }
-    if (probe_ != nullptr && bridge_ == nullptr && probe_->Wanted() &&
-        !probe_->AccessibilityBusAddress().empty()) {
-        StartBridge(probe_->AccessibilityBusAddress());
-        probe_.reset();
-    }
-}
-
-void Host::StartBridge(const std::string& address) {
-    std::string error;
-    bridge_ = display::LoadBridgeModule(&error);
-    if (bridge_ == nullptr) {
-        std::fprintf(stderr, "%s: no screen reader support: %s\n", program_invocation_short_name,
-                     error.c_str());
-        return;
-    }
-    bridge_->start(address);
+    screenReaders_.Offer();
 }
 
 }  // namespace pevrold::platform::wayland

@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/accessibility/atk/bridge_module.h"
 #include "platform/base/display_host.h"
 #include "platform/base/types.h"
-#include "platform/display/common/accessibility_probe.h"
+#include "platform/display/common/screen_reader_support.h"
 #include "platform/display/common/xkb_keyboard.h"
 #include "platform/display/wayland/buffers.h"
 #include "platform/display/wayland/clipboard.h"
@@ -158,8 +157,6 @@ class Host : public DisplayHost {
 
     [[noreturn]] void ConnectionLost();
     void Dispatch();
-    void StepAccessibility();
-    void StartBridge(const std::string& address);
 
     wl_display* display_ = nullptr;
     std::string name_;
@@ -218,10 +215,7 @@ class Host : public DisplayHost {
     bool exitAfterFirstFrame_ = false;
     bool firstFrameShown_ = false;
     DisplayHost* previous_ = nullptr;
-    bool accessibilityOffered_ = false;
-    bool accessibilityDecided_ = false;
-    std::unique_ptr<display::AccessibilityProbe> probe_;
-    const accessibility::atk::BridgeModule* bridge_ = nullptr;
+    display::ScreenReaderSupport screenReaders_;
 };
 
 }  // namespace pevrold::platform::wayland

@@ -399,7 +399,7 @@ void Host::RepeatDue(Clock::time_point now) {
 
 // Offers a key to the accessibility bridge's key listeners; true when one consumed it.
 bool Host::OfferedToBridge(std::uint32_t keycode, bool press, std::uint32_t time) {
-    if (bridge_ == nullptr || bridge_->state() != accessibility::atk::BridgeState::Running) {
+    if (!screenReaders_.Listening()) {
         return false;
     }
     const display::XKeyName name = xkb_.NameOf(keycode);
@@ -410,7 +410,7 @@ bool Host::OfferedToBridge(std::uint32_t keycode, bool press, std::uint32_t time
     offered.keycode = keycode;
     offered.text = name.text;
     offered.timestamp = time;
-    return bridge_->offerKey(offered);
+    return screenReaders_.OfferKey(offered);
 }
 
 }  // namespace pevrold::platform::wayland

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/display/common/display_scale.h"
+#include "platform/display/common/end_signals.h"
 #include "platform/display/common/program_modules.h"
 #include "platform/display/common/xkbcommon_library.h"
 #include "platform/display/x11/host.h"
@@ -30,34 +31,6 @@
 namespace pevrold::platform::x11 {
 
 namespace {
-
-// The program's signals to end (SIGTERM, SIGINT), turned into a byte on a pipe the wait polls.
-int gSignalPipe[2] = {-1, -1};
-
-void EndSignalled(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(gSignalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-void CatchEndSignals() {
-    if (gSignalPipe[0] >= 0 || pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    struct sigaction action {};
-    action.sa_handler = EndSignalled;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
-void Drain(int fd) {
-    char buffer[64];
-    while (read(fd, buffer, sizeof buffer) > 0) {
-    }
-}
 
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
@@ -77,7 +50,7 @@ Host::Host(Connection x, bool exitAfterFirstFrame)
     WinSetSysValue(HWND_DESKTOP, SV_CYSCREEN, screen->height_in_pixels);
     ApplyWorkArea();
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    CatchEndSignals();
+    display::EndSignalFd();
     ApplyScale(true);
     previous_ = InstallDisplayHost(this);
 }
@@ -88,9 +61,7 @@ Host::~Host() {
         ServeUntil([this] { return !selection_.HandingOver(); },
                    Clock::now() + std::chrono::milliseconds(1000));
     }
-    if (bridge_ != nullptr) {
-        bridge_->stop();
-    }
+    screenReaders_.Stop();
     InstallDisplayHost(previous_);
     for (auto& w : windows_) {
         Destroy(*w);
@@ -128,7 +99,9 @@ bool Host::WaitForInput(long timeoutMs) {
         exitAfterFirstFrame_ = false;
         return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
     }
-    StepAccessibility();
+    if (firstFrameShown_) {
+        screenReaders_.Step([this] { return AccessibilityBusOfRoot(); });
+    }
     const Clock::time_point start = Clock::now();
     for (;;) {
         bool handled = false;
@@ -163,21 +136,8 @@ bool Host::WaitForInput(long timeoutMs) {
                 0, INT_MAX));
         }
         std::vector<pollfd> fds = {pollfd{x_.Fd(), POLLIN, 0}, pollfd{wakeFd_, POLLIN, 0},
-                                   pollfd{gSignalPipe[0], POLLIN, 0}};
-        std::size_t probeAt = 0;
-        if (probe_ != nullptr && !probe_->Finished()) {
-            probeAt = fds.size();
-            fds.push_back(probe_->PollFd());
-            const int probeTimeout = probe_->TimeoutMs();
-            if (probeTimeout >= 0 && (timeout < 0 || probeTimeout < timeout)) {
-                timeout = probeTimeout;
-            }
-        }
-        const bool glib =
-            bridge_ != nullptr && bridge_->state() != accessibility::atk::BridgeState::Off;
-        if (glib) {
-            bridge_->prepareMainContext(fds, &timeout);
-        }
+                                   pollfd{display::EndSignalFd(), POLLIN, 0}};
+        screenReaders_.AddPollFds(fds, &timeout);
         const int ready = poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno != EINTR) {
             ConnectionLost();
@@ -189,14 +149,10 @@ bool Host::WaitForInput(long timeoutMs) {
             again = true;  // another thread posted: the reader looks at its queue again
         }
         if (ready > 0 && (fds[2].revents & POLLIN) != 0) {
-            Drain(gSignalPipe[0]);
+            display::DrainEndSignals();
             return WinPostQueueMsg(HMQ_CURRENT, WM_QUIT, nullptr, nullptr) != FALSE;
         }
-        if (probeAt != 0) {
-            probe_->Dispatch(ready > 0 ? fds[probeAt].revents : 0);
-            again = true;
-        }
-        if (glib && bridge_->dispatchMainContext(fds)) {
+        if (screenReaders_.Dispatch(fds, ready)) {
             again = true;
         }
         selection_.Expire(Clock::now());
@@ -333,54 +289,17 @@ void Host::ApplyScale(bool first) {
 // Accessibility
 
 void Host::OfferAccessibility() {
-    accessibilityOffered_ = true;
+    screenReaders_.Offer();
 }
 
-// Decided once the first frame is on the screen, so that nothing of it delays what the user sees:
-// the bridge is loaded at once when asked for explicitly, and otherwise when the desktop says a
-// screen reader wants it, then or later.
-void Host::StepAccessibility() {
-    if (!accessibilityOffered_ || !firstFrameShown_) {
-        return;
+// The accessibility bus the root window names (AT_SPI_BUS), for a bridge asked for explicitly.
+std::string Host::AccessibilityBusOfRoot() {
+    std::string address;
+    if (const auto named =
+            x_.Property(x_.Root(), x_.atom(x11::kAtSpiBus), XCB_ATOM_STRING, 8, 4096)) {
+        address.assign(named->begin(), named->end());
     }
-    if (!accessibilityDecided_) {
-        accessibilityDecided_ = true;
-        switch (display::ChooseAccessibility()) {
-            case display::AccessibilityChoice::Off:
-                return;
-            case display::AccessibilityChoice::On: {
-                std::string address;
-                if (const auto named =
-                        x_.Property(x_.Root(), x_.atom(x11::kAtSpiBus), XCB_ATOM_STRING, 8, 4096)) {
-                    address.assign(named->begin(), named->end());
-                }
-                StartBridge(address);
-                return;
-            }
-            case display::AccessibilityChoice::AskTheDesktop:
-                probe_ = std::make_unique<display::AccessibilityProbe>();
-                if (!probe_->Start()) {
-                    probe_.reset();  // no session bus: no screen reader can ask
-                }
-                return;
-        }
-    }
-    if (probe_ != nullptr && bridge_ == nullptr && probe_->Wanted() &&
-        !probe_->AccessibilityBusAddress().empty()) {
-        StartBridge(probe_->AccessibilityBusAddress());
-        probe_.reset();
-    }
-}
-
-void Host::StartBridge(const std::string& address) {
-    std::string error;
-    bridge_ = display::LoadBridgeModule(&error);
-    if (bridge_ == nullptr) {
-        std::fprintf(stderr, "%s: no screen reader support: %s\n", program_invocation_short_name,
-                     error.c_str());
-        return;
-    }
-    bridge_->start(address);
+    return address;
 }
 
 }  // namespace pevrold::platform::x11

@@ -20,7 +20,7 @@
 #include "platform/accessibility/atk/bridge_module.h"
 #include "platform/base/display_host.h"
 #include "platform/base/types.h"
-#include "platform/display/common/accessibility_probe.h"
+#include "platform/display/common/screen_reader_support.h"
 #include "platform/display/common/xkb_keyboard.h"
 #include "platform/display/x11/connection.h"
 #include "platform/display/x11/cursors.h"
@@ -125,9 +125,7 @@ class Host : public DisplayHost {
     void ServeUntil(const std::function<bool()>& done, Clock::time_point deadline);
     [[noreturn]] void ConnectionLost() const;
 
-    // The accessibility bridge.
-    void StepAccessibility();
-    void StartBridge(const std::string& address);
+    std::string AccessibilityBusOfRoot();
 
     Connection x_;
     x11::DesktopSettings desktop_;
@@ -152,12 +150,7 @@ class Host : public DisplayHost {
     bool firstFrameShown_ = false;
     double scale_ = 1.0;
     DisplayHost* previous_ = nullptr;
-    // The accessibility bridge: offered by the program, decided after the first frame, asked of
-    // the desktop through the probe, and loaded (never unloaded) when wanted.
-    bool accessibilityOffered_ = false;
-    bool accessibilityDecided_ = false;
-    std::unique_ptr<display::AccessibilityProbe> probe_;
-    const accessibility::atk::BridgeModule* bridge_ = nullptr;
+    display::ScreenReaderSupport screenReaders_;
     bool dropNextRelease_ = false;
 };
 

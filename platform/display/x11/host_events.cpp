@@ -261,7 +261,7 @@ bool Host::Key(const xcb_key_press_event_t& event, bool press) {
 
 // Offers a key to the accessibility bridge's key listeners; true when one consumed it.
 bool Host::OfferedToBridge(const xcb_key_press_event_t& event, bool press) {
-    if (bridge_ == nullptr || bridge_->state() != accessibility::atk::BridgeState::Running) {
+    if (!screenReaders_.Listening()) {
         return false;
     }
     const display::XKeyName name = keyboard_.NameOf(event.detail);
@@ -272,7 +272,7 @@ bool Host::OfferedToBridge(const xcb_key_press_event_t& event, bool press) {
     offered.keycode = event.detail;
     offered.text = name.text;
     offered.timestamp = event.time;
-    return bridge_->offerKey(offered);
+    return screenReaders_.OfferKey(offered);
 }
 
 bool Host::Button(const xcb_button_press_event_t& event, bool press) {
