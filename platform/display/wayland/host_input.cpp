@@ -354,16 +354,11 @@ void Host::Key(std::uint32_t serial, std::uint32_t time, std::uint32_t key, std:
         return;
     }
     PostKeys(keycode, press ? display::KeyAction::Press : display::KeyAction::Release);
-    if (press) {
-        if (repeatRate_ > 0 && xkb_.Repeats(keycode)) {
-            repeatKey_ = keycode;
-            repeatNext_ = Clock::now() + std::chrono::milliseconds(repeatDelay_);
-        } else if (repeatKey_ != 0 && !xkb_.Repeats(keycode)) {
-            // A modifier pressed meanwhile does not stop the key held: Shift and a held letter
-            // go on as capitals.
-        } else {
-            StopRepeat();
-        }
+    // The key pressed last repeats, if it may; a modifier pressed meanwhile does not stop the
+    // key held (Shift and a held letter go on as capitals).
+    if (press && xkb_.Repeats(keycode)) {
+        repeatKey_ = repeatRate_ > 0 ? keycode : 0;
+        repeatNext_ = Clock::now() + std::chrono::milliseconds(repeatDelay_);
     }
 }
 

@@ -332,6 +332,7 @@ bool Host::Present(HostWindow& w) {
     SurfaceScale scale;
     std::vector<RECTL> damage;
     bool all = w.fullPresent || !w.mapped;
+    const std::uint32_t fill = display::DesktopColour();  // asked outside the graphics lock
     const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
         const int cx = surface.Width();
         const int cy = surface.Height();
@@ -357,7 +358,6 @@ bool Host::Present(HostWindow& w) {
         }
         // Every pel goes into the buffer, since the two buffers take turns; only what changed is
         // told to the compositor.
-        const std::uint32_t fill = display::DesktopColour();
         for (int row = 0; row < scale.bufferHeight; ++row) {
             std::uint32_t* to = buffer->pels + static_cast<std::size_t>(row) * scale.bufferWidth;
             if (row < cy) {
