@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The calculator as a screen reader sees it, over AT-SPI on a virtual X display.
+"""The calculator as a screen reader sees it, over AT-SPI on a virtual X display, or with
+--wayland on a weston compositor nested in it (the program then a Wayland client).
 
 Run inside a session bus of its own (dbus-run-session), with the program as the argument. It
 starts Xvfb and the accessibility bus launcher, listens to the events a screen reader listens to,
@@ -10,7 +11,11 @@ relations, the value field's text, a focus event when Tab moves the focus, text 
 digit is typed, the result announced while the focus is in the value field, a key a listener
 consumes kept from the window, and the About box opened and closed through actions. Then, with
 no session bus, the program asked for its bridge explicitly must find the accessibility bus the
-root window names, and not asked it must still start, loading nothing and starting nothing.
+root window names, and not asked it must still start, loading nothing and starting nothing (on X
+only: the root window's name of the bus is X's).
+
+On Wayland the keys still come from xdotool on the X display, with the pointer over weston's
+window: weston gives the keyboard to the window it maps last.
 
 Exits 0 when every check passes, 1 on a failure and 77 (skipped) when a tool is missing.
 Python's own (Debian's python3-pyatspi) is needed, not another interpreter's.
@@ -19,6 +24,7 @@ import os
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -94,6 +100,59 @@ def start_xvfb():
         server.kill()
         return None, None
     return server, ":" + number.decode().strip()
+
+
+# The desktop's colour under the nested weston's windows (its configuration below).
+WESTON_BACKGROUND = 0x204060
+
+
+def start_weston(display):
+    """weston nested in the X display, its output the whole X screen, with a runtime folder and
+    a configuration of its own (no panel, a plain desktop, no animations); returns (process,
+    runtime folder, socket name), or (None, None, None) when it does not open its socket."""
+    runtime = tempfile.TemporaryDirectory(prefix="pevrold-a11y-weston-")
+    config = os.path.join(runtime.name, "weston.ini")
+    with open(config, "w", encoding="utf-8") as out:
+        out.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
+                  f"background-color=0xff{WESTON_BACKGROUND:06x}\nanimation=none\n"
+                  "close-animation=none\nstartup-animation=none\nfocus-animation=none\n")
+    socket = "wayland-pevrold-a11y"
+    server = subprocess.Popen(
+        ["weston", "--backend=x11-backend.so", "--use-pixman", f"--config={config}",
+         f"--socket={socket}", "--width=1024", "--height=768", "--idle-time=0"],
+        env=dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime.name),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(os.path.join(runtime.name, socket)):
+        if time.monotonic() > deadline or server.poll() is not None:
+            server.kill()
+            return None, None, None
+        time.sleep(0.05)
+    # The keys go to the X window under the pointer: weston's, which covers the screen.
+    tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--class", "^weston")
+    tool(display, "xdotool", "mousemove", "1023", "767")
+    return server, runtime, socket
+
+
+def weston_shows_a_window(display):
+    """Whether the X screen shows anything but weston's desktop above its last rows (where
+    weston draws its pointer, put in the corner)."""
+    dump = subprocess.run(["xwd", "-silent", "-root"], env=dict(os.environ, DISPLAY=display),
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT,
+                          check=False).stdout
+    if len(dump) < 100:
+        return False
+    header = struct.unpack(">25I", dump[:100])
+    size, width, height, byte_order = header[0], header[4], header[5], header[7]
+    bytes_per_line, colours = header[12], header[19]
+    if header[11] != 32:
+        return False
+    pixel = WESTON_BACKGROUND.to_bytes(4, "little" if byte_order == 0 else "big")
+    start = size + colours * 12
+    rows = height - 16
+    if bytes_per_line != width * 4 or len(dump) < start + rows * bytes_per_line:
+        return False
+    return dump[start:start + rows * bytes_per_line] != pixel * (width * rows)
 
 
 def tool(display, *argv):
@@ -292,8 +351,8 @@ def check_where_readers_were_silent(app, events, display):
           "Escape closes the help window")
 
 
-def main(program):
-    for name in ("Xvfb", "xdotool", "xprop"):
+def main(program, wayland):
+    for name in ("Xvfb", "xdotool", "xprop") + (("weston", "xwd") if wayland else ()):
         if shutil.which(name) is None:
             print(f"SKIP: {name} is not installed (scripts/install-deps)")
             return SKIP
@@ -329,11 +388,25 @@ def main(program):
         cache = tempfile.TemporaryDirectory(prefix="pevrold-a11y-")
         env = dict(os.environ, DISPLAY=display, PEVROLD_SCALE="1", XDG_CACHE_HOME=cache.name)
         env.pop("AT_SPI_BUS_ADDRESS")
+        for name in ("WAYLAND_DISPLAY", "PEVROLD_DISPLAY"):
+            env.pop(name, None)
+        if wayland:
+            weston, weston_runtime, socket = start_weston(display)
+            if weston is None:
+                print("FAIL: weston did not start")
+                return 1
+            processes.append(weston)
+            env.pop("DISPLAY")
+            env.update(WAYLAND_DISPLAY=socket, XDG_RUNTIME_DIR=weston_runtime.name)
         calculator = subprocess.Popen([program], env=env)
         processes.append(calculator)
-        shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                     "^Pevrold$")
-        check(shown.returncode == 0, "the program's window is shown")
+        if wayland:
+            check(pump_until(lambda: weston_shows_a_window(display)),
+                  "the program's window is shown on weston")
+        else:
+            shown = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                         "^Pevrold$")
+            check(shown.returncode == 0, "the program's window is shown")
         # Its probe asks the desktop after the first frame; an absence cannot be waited for, so
         # the program is watched for a moment.
         watched_until = time.monotonic() + 1.5
@@ -368,10 +441,12 @@ def main(program):
             return 1
         check(text_of(value) == "", "the value field's text is read (empty at start)")
 
-        # Keys go to the program's window; without a window manager it is given the keyboard.
-        window = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                      "^Pevrold$").stdout.split("\n")[0]
-        tool(display, "xdotool", "windowfocus", "--sync", window)
+        # Keys go to the program's window; on X without a window manager it is given the
+        # keyboard, on Wayland weston gave it the keyboard when it mapped it.
+        if not wayland:
+            window = tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                          "^Pevrold$").stdout.split("\n")[0]
+            tool(display, "xdotool", "windowfocus", "--sync", window)
         mark = len(events.seen)
         tool(display, "xdotool", "key", "Tab")
         check(pump_until(lambda: events.match("object:state-changed:focused", pyatspi.ROLE_ENTRY,
@@ -430,6 +505,9 @@ def main(program):
         except subprocess.TimeoutExpired:
             check(False, "the program ends through \"Exit\"")
 
+        if wayland:
+            return summary()  # what follows finds the bus through the X root window
+
         # No session bus at all: the program starts, and starts nothing to find one.
         bare = {k: v for k, v in env.items()
                 if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
@@ -476,13 +554,18 @@ def main(program):
                     process.wait(5)
                 except subprocess.TimeoutExpired:
                     process.kill()
+    return summary()
+
+
+def summary():
     if failures:
         print(f"{len(failures)} failed")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        print("usage: accessibility_e2e.py PROGRAM", file=sys.stderr)
+    arguments = [a for a in sys.argv[1:] if a != "--wayland"]
+    if len(arguments) != 1:
+        print("usage: accessibility_e2e.py [--wayland] PROGRAM", file=sys.stderr)
         sys.exit(2)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(arguments[0], "--wayland" in sys.argv[1:]))

@@ -15,19 +15,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "calc/calculator_model.h"
-#include "calc/main_window.h"
-#include "calc/program.h"
-#include "platform/controls/clipboard.h"
-#include "platform/display/headless.h"
+#include "calc/resources.h"
 #include "platform/pm.h"
-#include "platform/wm/input.h"
+#include "tests/e2e/calculator_reference.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
 #include "tests/support/artifacts.h"
@@ -42,177 +37,9 @@ using namespace pevrold::e2e;
 using namespace pevrold::platform;
 using pevrold::platform::testing::ArtifactPath;
 
-constexpr LONG kScreenWidth = 1024;
-constexpr LONG kScreenHeight = 768;
 constexpr milliseconds kToolTimeout(10000);
 // How long the program may take to show what it was sent, checked again and again until then.
 constexpr milliseconds kSettleTimeout(10000);
-
-// One thing a person does, given to the headless run as script and to the program on X through
-// xdotool, so that both see the same input in the same order.
-struct Step {
-    enum Kind { kKey, kText, kClick } kind;
-    std::string x;  // xdotool: the key's name ("shift+End") or the text typed; names the step
-    USHORT vk = 0;  // headless: the virtual key, or 0 for a character key
-    USHORT modifiers = 0;
-    std::string text;   // headless: the characters typed
-    ULONG control = 0;  // clicked in its middle
-    // After the step the host clipboard must hold this text (the step copied it); empty: no check.
-    std::string copied;
-    // After the step the window must have this size ("1024x768"); empty: no check.
-    std::string size;
-};
-
-Step Key(const char* x, USHORT vk, USHORT modifiers = 0) {
-    return Step{.kind = Step::kKey, .x = x, .vk = vk, .modifiers = modifiers};
-}
-
-// A character key held with Ctrl or Alt: no text, the command character only.
-Step Chord(const char* x, char ch, USHORT modifiers) {
-    return Step{.kind = Step::kKey, .x = x, .modifiers = modifiers, .text = std::string(1, ch)};
-}
-
-Step Text(const char* text) {
-    return Step{.kind = Step::kText, .x = text, .text = text};
-}
-
-Step Click(ULONG control) {
-    return Step{
-        .kind = Step::kClick, .x = "click on " + std::to_string(control), .control = control};
-}
-
-// Ctrl+C, after which the clipboard must hold the text.
-Step CopyExpecting(std::string text) {
-    Step step = Chord("ctrl+c", 'c', KC_CTRL);
-    step.copied = std::move(text);
-    return step;
-}
-
-HWND Control(ULONG id) {
-    return WinWindowFromID(MainWindow().hwndClient, id);
-}
-
-std::string TextOf(ULONG id) {
-    char text[64] = {};
-    WinQueryWindowText(Control(id), sizeof text, text);
-    return text;
-}
-
-// The headless run of the same steps, and what the X run is checked against.
-struct Reference {
-    std::map<ULONG, POINTL> centres;  // the middle of each control clicked, as a window pixel
-    Image image;                      // the main window after the last step
-    std::string result;               // the result field's text then
-    std::string clipboard;
-    std::vector<std::string> copied;  // the clipboard after each step that expects a text
-    POINTL minimize{0, 0};            // the middle of the minimise button, as a window pixel
-    int exitCode = -1;
-};
-
-// Runs the program headless on a screen of the virtual display's size through the steps, then
-// closes it with Alt+F4. The controls' places are taken from the loaded window, so a change of
-// the layout moves the X run's clicks with it.
-Reference RunHeadless(std::span<const Step> steps) {
-    Reference reference;
-    HeadlessDisplay display(kScreenWidth, kScreenHeight);
-    SWP frame{};
-    display.Do([&] {
-        WinQueryWindowPos(MainWindow().hwnd, &frame);
-        for (const Step& step : steps) {
-            if (step.kind != Step::kClick) {
-                continue;
-            }
-            const HWND control = Control(step.control);
-            SWP swp{};
-            WinQueryWindowPos(control, &swp);
-            POINTL centre{swp.cx / 2, swp.cy / 2};
-            WinMapWindowPoints(control, MainWindow().hwnd, &centre, 1);
-            // Window pixels count rows from the top.
-            reference.centres[step.control] = POINTL{centre.x, frame.cy - 1 - centre.y};
-        }
-        const HWND buttons = WinWindowFromID(MainWindow().hwnd, FID_MINMAX);
-        RECTL button{};
-        WinSendMsg(buttons, MM_QUERYITEMRECT, MPFROM2SHORT(SC_MINIMIZE, FALSE), &button);
-        POINTL centre{(button.xLeft + button.xRight) / 2, (button.yBottom + button.yTop) / 2};
-        WinMapWindowPoints(buttons, MainWindow().hwnd, &centre, 1);
-        reference.minimize = POINTL{centre.x, frame.cy - 1 - centre.y};
-    });
-    for (const Step& step : steps) {
-        switch (step.kind) {
-            case Step::kKey:
-                if (step.vk != 0) {
-                    display.Key(step.vk, step.modifiers);
-                } else {
-                    display.Type(step.text, step.modifiers);
-                }
-                break;
-            case Step::kText:
-                display.Type(step.text);
-                break;
-            case Step::kClick: {
-                // What the X display posts for a click: the pointer moved there, then button 1
-                // pressed and released, each handled before the next.
-                auto at = [&, id = step.control] {
-                    const POINTL pixel = reference.centres.at(id);
-                    return POINTL{frame.x + pixel.x, frame.y + frame.cy - 1 - pixel.y};
-                };
-                display.Do([at] { PostPointerMove(at().x, at().y, 0); });
-                display.Do([at] { PostButton(1, true, at().x, at().y, 0); });
-                display.Do([at] { PostButton(1, false, at().x, at().y, 0); });
-                break;
-            }
-        }
-        if (!step.copied.empty()) {
-            display.Do([&] { reference.copied.push_back(ClipboardText()); });
-        }
-    }
-    display.Do([&] {
-        reference.image = display.Capture(MainWindow().hwnd);
-        reference.result = TextOf(kIdResult);
-        reference.clipboard = ClipboardText();
-    });
-    display.Key(VK_F4, KC_ALT);
-    char name[] = "pevrold";
-    char* argv[] = {name, nullptr};
-    reference.exitCode = PevroldMain(1, argv);
-    return reference;
-}
-
-long DifferingPels(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) {
-        return -1;
-    }
-    long count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        count += a.pixels[i] != b.pixels[i] ? 1 : 0;
-    }
-    return count;
-}
-
-// A private directory (mode 0700) under TMPDIR, removed at the end of the scope.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pevrold-e2e-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TemporaryDirectory() {
-        if (!path_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(path_, ec);
-        }
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Xvfb for the length of a test, the program started on it as often as a test needs.
 class CalculatorOnXTest : public ::testing::Test {
@@ -278,8 +105,13 @@ class CalculatorOnXTest : public ::testing::Test {
                 return Tool({"xdotool", "key", step.x}).Succeeded();
             case Step::kText:
                 return Tool({"xdotool", "type", "--delay", "20", step.x}).Succeeded();
-            case Step::kClick: {
-                const POINTL pixel = layout.centres.at(step.control);
+            case Step::kClick:
+            case Step::kClickMenuItem:
+            case Step::kClickAt: {
+                const POINTL pixel = step.kind == Step::kClick ? layout.centres.at(step.control)
+                                     : step.kind == Step::kClickAt
+                                         ? step.point
+                                         : layout.menuItems.at(step.control);
                 // Waiting for the pointer to arrive would wait for ever when it is already
                 // there (a second click on the same control): it leaves the window first.
                 if (!Tool({"xdotool", "mousemove", "0", "0"}).Succeeded()) {
@@ -433,11 +265,6 @@ TEST_F(CalculatorOnXTest, ComputesCopiesAndShowsLikeTheHeadlessRun) {
     EXPECT_EQ(*status, 0);
 }
 
-// Space, which presses the button that has the focus.
-Step Space() {
-    return Step{.kind = Step::kKey, .x = "space", .text = " "};
-}
-
 // The whole calculator from the keyboard alone: every distribution chosen with the arrows,
 // numbers typed, "two-tailed" marked with Space, a spin arrow pressed with Space, the About box
 // and the system menu opened and closed, Tab round the window both ways. After each step the
@@ -569,120 +396,6 @@ TEST_F(CalculatorOnXTest, TakesTheDesktopsScaleFromXftDpi) {
     EXPECT_GT(width, designWidth * 19 / 10) << designWidth;
     EXPECT_LT(width, designWidth * 22 / 10) << designWidth;
     ASSERT_NO_FATAL_FAILURE(close(scaled));
-}
-
-// Where a picture stands whole in a larger one, by the top-left corner, if it does.
-std::optional<POINTL> FindImage(const Image& screen, const Image& part) {
-    for (LONG y = 0; y + part.height <= screen.height; ++y) {
-        for (LONG x = 0; x + part.width <= screen.width; ++x) {
-            bool same = true;
-            for (LONG row = 0; row < part.height && same; ++row) {
-                same = std::equal(part.pixels.begin() + row * part.width,
-                                  part.pixels.begin() + (row + 1) * part.width,
-                                  screen.pixels.begin() + (y + row) * screen.width + x);
-            }
-            if (same) {
-                return POINTL{x, y};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-// Native Wayland, on a weston compositor nested in the virtual X display, through the SDL
-// display's module with SDL's window decorations library installed as desktops install it: the
-// window appears with exactly the headless rendering's pels, what is typed through the keyboard
-// computes, the clipboard reaches the desktop, and closing ends with code 0.
-TEST_F(CalculatorOnXTest, RunsOnNativeWayland) {
-    for (const char* tool : {"weston", "wl-paste"}) {
-        ASSERT_FALSE(FindProgram(tool).empty())
-            << tool << " is not installed (scripts/install-deps)";
-    }
-    std::string error;
-    std::optional<NestedWeston> weston =
-        NestedWeston::Start(*x_, kScreenWidth, kScreenHeight, &error);
-    ASSERT_TRUE(weston) << error;
-    const std::vector<Step> steps = {Key("Tab", VK_TAB), Text("2.5")};
-    const Reference start = RunHeadless({});
-    const Reference typed = RunHeadless(steps);
-    ASSERT_EQ(typed.result, "0.00620967");  // Normal, 2.5
-
-    Environment env = weston->ClientEnvironment();
-    env.emplace_back("PEVROLD_SCALE", "1");
-    env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
-    // On Wayland SDL loads and unloads plugins (the window decorations, the graphics driver)
-    // whose memory the leak checker cannot name once they are gone: leaks are not looked for
-    // here. The program's own memory is checked by the runs on X and the tests in process.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.emplace_back("ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
-    Process program;
-    ASSERT_TRUE(program.Start({PEVROLD_PROGRAM}, SpawnOptions{.env = env}, &error)) << error;
-    // The keyboard the tools send goes to the X window under the pointer: the compositor's.
-    ASSERT_TRUE(Tool({"xdotool", "mousemove", "1010", "750"}).Succeeded());
-    // Where the screen shows the expected window; on a miss both pictures are written for a look.
-    auto shownAt = [&](const Image& expected) {
-        Image screen;
-        const auto deadline = Clock::now() + kSettleTimeout;
-        do {
-            const ToolResult dump = Tool({"xwd", "-silent", "-root"});
-            std::string readError;
-            if (dump.Succeeded() && ReadXwd(dump.output, screen, &readError)) {
-                if (auto at = FindImage(screen, expected)) {
-                    return at;
-                }
-            }
-            std::this_thread::sleep_for(milliseconds(100));
-        } while (Clock::now() < deadline && !program.WaitFor(milliseconds(0)));
-        WritePng(ArtifactPath("wayland_e2e_screen.png"), screen);
-        WritePng(ArtifactPath("wayland_e2e_expected.png"), expected);
-        return std::optional<POINTL>();
-    };
-    ASSERT_TRUE(shownAt(start.image))
-        << "the window did not appear" << (program.WaitFor(milliseconds(0)) ? " (it ended)" : "");
-    ASSERT_TRUE(Tool({"xdotool", "key", "Tab"}).Succeeded());
-    ASSERT_TRUE(Tool({"xdotool", "type", "--delay", "20", "2.5"}).Succeeded());
-    const std::optional<POINTL> at = shownAt(typed.image);
-    ASSERT_TRUE(at) << "the typed value's result is not shown";
-    // The desktop's clipboard as wl-paste reads it, once it holds the expected text.
-    auto desktopClipboard = [&](const std::string& expected) {
-        std::string pasted;
-        const auto deadline = Clock::now() + kSettleTimeout;
-        do {
-            const ToolResult paste = RunTool({"wl-paste", "--no-newline"}, env, kToolTimeout);
-            pasted = paste.Succeeded() ? paste.output : "";
-            if (pasted == expected) {
-                break;
-            }
-            std::this_thread::sleep_for(milliseconds(100));
-        } while (Clock::now() < deadline);
-        return pasted;
-    };
-    // Without a clipboard protocol of its own weston gives the keyboard to the clipboard tools
-    // for a moment; a click on the window's bare client area brings it back.
-    auto refocus = [&] {
-        return Tool({"xdotool", "mousemove", std::to_string(at->x + 12),
-                     std::to_string(at->y + typed.image.height - 12), "click", "1"})
-            .Succeeded();
-    };
-    // The value, selected and copied, reaches the desktop's clipboard; what the desktop copies
-    // is pasted into it.
-    ASSERT_TRUE(Tool({"xdotool", "key", "shift+Home", "ctrl+c"}).Succeeded());
-    EXPECT_EQ(desktopClipboard("2.5"), "2.5");
-    ASSERT_TRUE(RunTool({"wl-copy", "3.25"}, env, kToolTimeout).Succeeded());
-    EXPECT_EQ(desktopClipboard("3.25"), "3.25");
-    ASSERT_TRUE(refocus());
-    ASSERT_TRUE(Tool({"xdotool", "key", "End", "shift+Home", "ctrl+v"}).Succeeded());
-    // Read back through a clipboard that held something else meanwhile.
-    ASSERT_TRUE(RunTool({"wl-copy", "nothing"}, env, kToolTimeout).Succeeded());
-    EXPECT_EQ(desktopClipboard("nothing"), "nothing");
-    ASSERT_TRUE(refocus());
-    ASSERT_TRUE(Tool({"xdotool", "key", "End", "shift+Home", "ctrl+c"}).Succeeded());
-    EXPECT_EQ(desktopClipboard("3.25"), "3.25") << "the pasted value was not in the field";
-    ASSERT_TRUE(refocus());
-    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
-    const std::optional<int> status = program.WaitFor(kSettleTimeout);
-    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
-    EXPECT_EQ(*status, 0);
 }
 
 // Under a real window manager (openbox): the About box is transient for the main window and

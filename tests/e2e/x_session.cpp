@@ -10,9 +10,13 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -201,6 +205,10 @@ std::optional<int> Process::WaitFor(milliseconds timeout) {
     return status_;
 }
 
+bool Process::Signal(int signal) {
+    return pid_ > 0 && !status_ && !WaitFor(milliseconds(0)) && kill(pid_, signal) == 0;
+}
+
 // Asked to end first, so that a server removes its lock and socket files; forced if it does not.
 void Process::Kill() {
     if (pid_ <= 0 || status_) {
@@ -365,15 +373,18 @@ NestedWeston::NestedWeston(NestedWeston&& other) noexcept
 NestedWeston::~NestedWeston() {
     server_.Kill();
     if (!runtimeDir_.empty()) {
-        for (const char* name : {"", ".lock"}) {
-            unlink((runtimeDir_ + "/" + socket_ + name).c_str());
-        }
-        rmdir(runtimeDir_.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(runtimeDir_, ec);
     }
 }
 
+void NestedWeston::Crash() {
+    server_.Signal(SIGKILL);
+    server_.WaitFor(milliseconds(5000));
+}
+
 std::optional<NestedWeston> NestedWeston::Start(const VirtualDisplay& x, int width, int height,
-                                                std::string* error) {
+                                                std::string* error, const WestonOptions& options) {
     NestedWeston weston;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern =
@@ -384,12 +395,26 @@ std::optional<NestedWeston> NestedWeston::Start(const VirtualDisplay& x, int wid
     }
     weston.runtimeDir_ = pattern;
     weston.socket_ = "wayland-pevrold";
+    const std::string config = weston.runtimeDir_ + "/weston.ini";
+    char background[16];
+    std::snprintf(background, sizeof background, "0xff%06x", kBackground);
+    std::ofstream(config) << "[core]\nidle-time=0\n"
+                          << "[shell]\npanel-position=none\nlocking=false\nbackground-color="
+                          << background
+                          << "\nanimation=none\nclose-animation=none\nstartup-animation=none\n"
+                          << "focus-animation=none\n"
+                          << "[keyboard]\nrepeat-delay=" << kRepeatDelayMs
+                          << "\nrepeat-rate=" << kRepeatRate << "\n";
+    const int scale = std::max(options.scale, 1);
     Environment env = {{"DISPLAY", x.name()}, {"XDG_RUNTIME_DIR", weston.runtimeDir_}};
-    // Pixman: no graphics library needed on the virtual display.
-    if (!weston.server_.Start({"weston", "--backend=x11-backend.so", "--use-pixman",
-                               "--socket=" + weston.socket_, "--width=" + std::to_string(width),
-                               "--height=" + std::to_string(height), "--idle-time=0"},
-                              SpawnOptions{.env = env, .quiet = true}, error)) {
+    // Pixman: no graphics library needed on the virtual display. Its size is given in the
+    // desktop's units.
+    if (!weston.server_.Start(
+            {"weston", "--backend=x11-backend.so", "--use-pixman", "--config=" + config,
+             "--socket=" + weston.socket_, "--width=" + std::to_string(width / scale),
+             "--height=" + std::to_string(height / scale), "--scale=" + std::to_string(scale),
+             "--idle-time=0"},
+            SpawnOptions{.env = env, .quiet = true}, error)) {
         return std::nullopt;
     }
     const std::string socket = weston.runtimeDir_ + "/" + weston.socket_;

@@ -48,6 +48,8 @@ class Process {
     // then. Reads the output meanwhile.
     std::optional<int> WaitFor(milliseconds timeout);
     void Kill();
+    // Sends the signal; false when the process has ended or cannot be signalled.
+    bool Signal(int signal);
     pid_t pid() const { return pid_; }
     const std::string& Output() const { return output_; }
 
@@ -107,19 +109,39 @@ class WindowManager {
     Process manager_;
 };
 
-// A weston compositor nested in an X display, with a runtime directory of its own; stopped, and
-// the directory removed, by the destructor.
+// How a nested weston runs.
+struct WestonOptions {
+    // The output's scale (weston --scale): its width by height pels then hold width / scale by
+    // height / scale of the desktop's units, and clients draw scale pels for each.
+    int scale = 1;
+};
+
+// A weston compositor nested in an X display, with a runtime directory and a configuration of its
+// own: no panel, so that the whole output is the work area (a maximized window fills it, as the
+// headless screen); the desktop a plain colour (kBackground); no animations, which would show
+// windows half drawn; keys repeating after 400 ms at 40 a second, weston's own defaults, said
+// here so that a test may count on them. Stopped, and the directory removed, by the destructor.
 class NestedWeston {
   public:
+    static constexpr unsigned kBackground = 0x204060;
+    static constexpr int kRepeatDelayMs = 400;
+    static constexpr int kRepeatRate = 40;
+
     NestedWeston() = default;
     NestedWeston(NestedWeston&& other) noexcept;
     NestedWeston& operator=(NestedWeston&&) = delete;
     ~NestedWeston();
-    // Null, with the reason, when it does not start; its output is width by height pels.
+    // Null, with the reason, when it does not start; its output, weston's X window at the top
+    // left of the X screen, is width by height pels.
     static std::optional<NestedWeston> Start(const VirtualDisplay& x, int width, int height,
-                                             std::string* error);
+                                             std::string* error, const WestonOptions& options = {});
     // The environment a Wayland client needs: WAYLAND_DISPLAY and XDG_RUNTIME_DIR, no DISPLAY.
     Environment ClientEnvironment() const;
+    // Kills the compositor at once (SIGKILL), as a compositor that crashes goes.
+    void Crash();
+    bool Running() { return !server_.WaitFor(milliseconds(0)); }
+    const std::string& socket() const { return socket_; }
+    const std::string& runtimeDir() const { return runtimeDir_; }
 
   private:
     Process server_;
