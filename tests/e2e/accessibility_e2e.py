@@ -291,11 +291,13 @@ class Events:
         return None if at is None else self.seen[at]
 
 
-def check_where_readers_were_silent(app, events, display):
+def check_where_readers_were_silent(app, events, display, wayland):
     """What a screen reader must hear where Orca once said nothing or too little: a field's
     focus before the caret it sets, the system menu's items, the distribution window's parts and
     the help window by their names, and the caret moving in a multi-line field. The keyboard is
-    in the value field of the main window when this begins, Normal (Z) marked."""
+    in the value field of the main window when this begins, Normal (Z) marked. On Wayland the
+    compositor places the windows, so the system menu's Move and Size are grey there and its
+    first item that applies is Minimize."""
     student = find(app, pyatspi.ROLE_RADIO_BUTTON, "Student's t")
     check(student is not None and do_action(student, "click"), "\"Student's t\" is marked")
     mark = len(events.seen)
@@ -310,9 +312,11 @@ def check_where_readers_were_silent(app, events, display):
 
     mark = len(events.seen)
     tool(display, "xdotool", "key", "alt+space")
+    first = "Minimize" if wayland else "Move"
     item = pump_until(lambda: events.match("object:state-changed:focused",
-                                           pyatspi.ROLE_MENU_ITEM, "Move", since=mark))
-    check(item is not None, "Alt+Space gives the focus to the system menu's first item, Move")
+                                           pyatspi.ROLE_MENU_ITEM, first, since=mark))
+    check(item is not None,
+          f"Alt+Space gives the focus to the system menu's first item that applies, {first}")
     tool(display, "xdotool", "key", "Escape")
     tool(display, "xdotool", "key", "Escape")
 
@@ -495,7 +499,7 @@ def main(program, wayland):
             check(pump_until(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "OK") is None),
                   "\"OK\" closes the About box")
 
-        check_where_readers_were_silent(app, events, display)
+        check_where_readers_were_silent(app, events, display, wayland)
 
         exit_button = find(app, pyatspi.ROLE_PUSH_BUTTON, "Exit")
         check(exit_button is not None and do_action(exit_button, "click"),

@@ -707,6 +707,9 @@ TEST_F(CalculatorOnWaylandTest, TheOtherWindowsComeAndGoAndTheValueFieldTakesThe
         std::string value;
         auto covering = [&](const std::string& target) {
             std::vector<Box> boxes = going;
+            if (target == "About") {
+                return boxes;  // opened last and modal: above every other window
+            }
             for (const auto& [name, box] : open) {
                 if (name != target) {
                     boxes.push_back(box);
@@ -906,7 +909,7 @@ TEST_F(CalculatorOnWaylandTest, AHeldKeyRepeatsAtTheCompositorsRate) {
     ASSERT_TRUE(WaitLocated(distribution->image, program, "repeat_distribution", true))
         << "F2 showed no distribution window" << ArtifactNote("repeat_distribution");
     ASSERT_TRUE(Tool({"xdotool", "key", "ctrl+Home", "keydown", "shift", "keydown", "Right",
-                      "sleep", "1.2", "keyup", "Right", "keyup", "shift", "ctrl+c"})
+                      "sleep", "1.2", "keyup", "Right", "keyup", "shift", "key", "ctrl+c"})
                     .Succeeded());
     // Read once the copy has reached the desktop, whose clipboard is empty before it.
     std::string selected;
@@ -1034,6 +1037,13 @@ TEST_F(CalculatorOnWaylandTest, EndsWithCodeZero) {
         const std::optional<int> status = program.WaitFor(kSettleTimeout);
         ASSERT_TRUE(status) << "the program did not end";
         EXPECT_EQ(*status, 0) << program.Output();
+        // weston takes the window off the screen a moment after the program ends: the next
+        // program's window is looked for only once the desktop is bare, or the old one is found.
+        const Image bare = DesktopWith(Image{}, POINTL{0, 0});
+        const auto deadline = Clock::now() + kSettleTimeout;
+        while (!SameOutside(Screen(), bare, {kPointerCorner}) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(milliseconds(50));
+        }
     }
 }
 

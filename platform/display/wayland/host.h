@@ -51,9 +51,14 @@ struct HostWindow {
     Buffers buffers;
     SurfaceScale scale;
     bool configured = false;  // the first configure came: it may show pels
-    bool ackPending = false;  // a configure to acknowledge before the next commit
+    // The compositor's last configure, acknowledged with the commit that answers it: a commit while
+    // it says maximised must show exactly its size.
+    bool ackPending = false;
     std::uint32_t ackSerial = 0;
-    wl_callback* frame = nullptr;  // a frame shown and not yet on the screen
+    bool hostMaximized = false;
+    SIZEL hostSize{0, 0};               // surface units; 0: the client's choice
+    std::optional<bool> maximizeAsked;  // asked of the compositor and not yet answered
+    wl_callback* frame = nullptr;       // a frame shown and not yet on the screen
     bool fullPresent = true;
     bool mapped = false;
     SIZEL size{-1, -1};  // the window system's size last shown
@@ -62,7 +67,6 @@ struct HostWindow {
     bool hostMinimized = false;  // minimised through the compositor, until it activates it again
     bool wantMaximized = false;
     bool activated = false;
-    SIZEL configuredSize{0, 0};       // surface units the compositor asked for (0: its choice)
     std::vector<wl_output*> outputs;  // the outputs the surface is on
 };
 
@@ -136,6 +140,8 @@ class Host : public DisplayHost {
     bool MakePopup(HostWindow& w);
     void SyncToplevel(HostWindow& w, const SWP& swp);
     bool Present(HostWindow& w);
+    void CommitAlone(HostWindow& w);
+    static bool FitsConfigure(const HostWindow& w, const SurfaceScale& scale);
     Buffer* TakeBuffer(HostWindow& w, const SurfaceScale& scale);
     static void* ListenerData(const HostWindow& w);
     void SyncPointer(bool force);

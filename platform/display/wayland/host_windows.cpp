@@ -297,6 +297,7 @@ void Host::SyncToplevel(HostWindow& w, const SWP& swp) {
     const bool maximized = (swp.fl & SWP_MAXIMIZE) != 0;
     if (maximized != w.wantMaximized) {
         w.wantMaximized = maximized;
+        w.maximizeAsked = maximized;
         if (maximized) {
             xdg_toplevel_set_maximized(w.toplevel);
         } else {
@@ -326,6 +327,7 @@ void Host::SyncToplevel(HostWindow& w, const SWP& swp) {
 // shown the frame before. False while the window has never been painted.
 bool Host::Present(HostWindow& w) {
     if (!w.configured || w.frame != nullptr) {
+        CommitAlone(w);
         return gpi::WithSurface(w.hwnd, [](gpi::Surface&) {});
     }
     Buffer* buffer = nullptr;
@@ -337,6 +339,9 @@ bool Host::Present(HostWindow& w) {
         const int cx = surface.Width();
         const int cy = surface.Height();
         scale = ScaleSurface(cx, cy, scale_, viewporter_ != nullptr);
+        if (!FitsConfigure(w, scale)) {
+            return;  // shown once the window has the size the compositor gave it
+        }
         if (scale.bufferWidth != w.scale.bufferWidth ||
             scale.bufferHeight != w.scale.bufferHeight ||
             scale.bufferScale != w.scale.bufferScale || scale.viewport != w.scale.viewport ||
@@ -373,7 +378,12 @@ bool Host::Present(HostWindow& w) {
         }
     });
     if (!painted || buffer == nullptr) {
+        CommitAlone(w);
         return painted;
+    }
+    if (w.ackPending) {
+        w.ackPending = false;
+        xdg_surface_ack_configure(w.xdgSurface, w.ackSerial);
     }
     w.fullPresent = false;
     if (scale.bufferScale != w.scale.bufferScale && compositorVersion_ >= 3) {
@@ -421,12 +431,31 @@ void* Host::ListenerData(const HostWindow& w) {
     return nullptr;
 }
 
+// A configure is acknowledged with the commit that answers it: the next frame, or, with nothing
+// new to show, a commit of its own. Only the last of several needs an answer.
 void Host::SurfaceConfigured(HostWindow& w, std::uint32_t serial) {
-    xdg_surface_ack_configure(w.xdgSurface, serial);
+    w.ackPending = true;
+    w.ackSerial = serial;
     if (!w.configured) {
         w.configured = true;
         w.fullPresent = true;
     }
+}
+
+// A configure answered without new pels, where what the surface shows already fits it.
+void Host::CommitAlone(HostWindow& w) {
+    if (w.ackPending && w.mapped && FitsConfigure(w, w.scale)) {
+        w.ackPending = false;
+        xdg_surface_ack_configure(w.xdgSurface, w.ackSerial);
+        wl_surface_commit(w.surface);
+    }
+}
+
+// Whether a frame of that size may be committed: while the compositor says maximised, only one
+// of exactly the size it gave.
+bool Host::FitsConfigure(const HostWindow& w, const SurfaceScale& scale) {
+    return !w.hostMaximized || w.hostSize.cx <= 0 || w.hostSize.cy <= 0 ||
+           (scale.logicalWidth == w.hostSize.cx && scale.logicalHeight == w.hostSize.cy);
 }
 
 void Host::ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t height,
@@ -439,8 +468,20 @@ void Host::ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t he
         maximized = maximized || state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED;
     }
     w.activated = activated;
+    w.hostMaximized = maximized;
+    w.hostSize = SIZEL{width, height};
     SWP swp{};
     WinQueryWindowPos(w.hwnd, &swp);
+    if (w.maximizeAsked && *w.maximizeAsked == maximized) {
+        w.maximizeAsked.reset();  // the answer
+    } else if (!w.maximizeAsked && maximized != ((swp.fl & SWP_MAXIMIZE) != 0) &&
+               (swp.fl & SWP_MINIMIZE) == 0) {
+        // Maximised or restored by the compositor itself (a key of its own, a double click on
+        // its task bar): the window system follows, as it does the window's own buttons.
+        w.wantMaximized = maximized;
+        WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, maximized ? SWP_MAXIMIZE : SWP_RESTORE);
+        WinQueryWindowPos(w.hwnd, &swp);
+    }
     if (activated && w.hostMinimized) {
         // Shown again from the task bar or the compositor's window list.
         w.hostMinimized = false;
@@ -538,8 +579,11 @@ void Host::ShowCursor() {
         return;
     }
     display::PointerImage image;
-    if (pointerShape_ == 0 || !display::ReadPointerImage(pointerShape_, image) ||
-        image.width <= 0 || image.height <= 0) {
+    // Before the window system has set a pointer of its own the arrow shows, never none.
+    const HPOINTER shape =
+        pointerShape_ != 0 ? pointerShape_ : WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+    if (shape == 0 || !display::ReadPointerImage(shape, image) || image.width <= 0 ||
+        image.height <= 0) {
         wl_pointer_set_cursor(pointer_, enterSerial_, nullptr, 0, 0);
         return;
     }

@@ -179,14 +179,16 @@ TEST_F(WaylandDisplayTest, TheClipboardTakesAndGivesLargeTexts) {
         std::fwrite(megabyte.data(), 1, megabyte.size(), out);
         std::fclose(out);
     }
-    ASSERT_TRUE(
-        RunWhile([&] { return WaylandTool({"sh", "-c", "wl-copy < \"$0\"", file}); }).Succeeded());
+    ASSERT_TRUE(RunWhile([&] {
+                    return WaylandTool({"sh", "-c", "wl-copy < \"$0\"", file});
+                }).Succeeded());
     // wl-copy serves the text from a process of its own once it has the selection.
     std::optional<std::string> read;
     ASSERT_TRUE(RunUntil([&] {
         read = display_->ClipboardText();
         return read && read->size() == megabyte.size();
-    })) << "the clipboard held " << (read ? read->size() : 0) << " bytes";
+    })) << "the clipboard held "
+        << (read ? read->size() : 0) << " bytes";
     EXPECT_TRUE(*read == megabyte) << "the text pasted differs from the one copied";
     std::remove(file.c_str());
 }
@@ -227,8 +229,8 @@ TEST_F(WaylandDisplayTest, MenusWithinMenusOpenOnTheirItemsAndCloseTogether) {
                                      .submenu = {MenuItemTemplate{.text = "~One", .id = 120},
                                                  MenuItemTemplate{.text = "~Two", .id = 121}}}}});
     RegisterMenuResource(0, kMenuFrame, bar);
-    const FRAMECDATA data{sizeof(FRAMECDATA),
-                          FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MENU, 0, 0};
+    const FRAMECDATA data{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MENU,
+                          0, 0};
     DialogItem frame{.className = WC_FRAME,
                      .id = kMenuFrame,
                      .text = "Menus",
@@ -247,10 +249,10 @@ TEST_F(WaylandDisplayTest, MenusWithinMenusOpenOnTheirItemsAndCloseTogether) {
     ASSERT_NE(menuBar, 0u);
 
     // File's popup, then Recent's beside it.
-    ASSERT_TRUE(RunWhile([&] {
-                    return XTool({"xdotool", "key", "--delay", "100", "F10", "Down", "Down",
-                                  "Right"});
-                }).Succeeded());
+    ASSERT_TRUE(
+        RunWhile([&] {
+            return XTool({"xdotool", "key", "--delay", "100", "F10", "Down", "Down", "Right"});
+        }).Succeeded());
     std::vector<HWND> popups;
     ASSERT_TRUE(RunUntil([&] {
         popups.clear();
@@ -260,7 +262,8 @@ TEST_F(WaylandDisplayTest, MenusWithinMenusOpenOnTheirItemsAndCloseTogether) {
             }
         }
         return popups.size() == 2;
-    })) << popups.size() << " popups are open";
+    })) << popups.size()
+        << " popups are open";
     Settle();
     for (HWND popup : popups) {
         const std::optional<wm::PopupRequest> request = wm::PopupRequestOf(popup);
