@@ -709,9 +709,9 @@ TEST_F(CalculatorOnXTest, EndsOnOneLineWhenTheXServerGoes) {
         << program.Output();
 }
 
-// What the first frame does not need is not mapped before it: on X neither SDL2 (Wayland's), nor
-// the accessibility bridge, nor fontconfig (the face memory answers a second start), nor
-// xkbcommon, which comes with the first key.
+// What the first frame does not need is not mapped before it: on X neither libwayland (the Wayland
+// display's), nor the accessibility bridge, nor fontconfig (the face memory answers a second
+// start), nor xkbcommon, which comes with the first key.
 TEST_F(CalculatorOnXTest, MapsOnlyWhatItsFirstFrameNeeds) {
     const TemporaryDirectory cache;
     ASSERT_FALSE(cache.path().empty()) << "no temporary directory";
@@ -741,7 +741,8 @@ TEST_F(CalculatorOnXTest, MapsOnlyWhatItsFirstFrameNeeds) {
         return all;
     };
     const std::string atStart = mapped();
-    for (const char* library : {"libSDL2", "atk", "libfontconfig", "libxkbcommon", "libdbus"}) {
+    for (const char* library : {"libwayland", "pevrold-display-wayland", "atk", "libfontconfig",
+                                "libxkbcommon", "libdbus"}) {
         EXPECT_EQ(atStart.find(library), std::string::npos) << library << " is mapped";
     }
     const std::string window = search.output.substr(0, search.output.find('\n'));

@@ -233,12 +233,6 @@ class CalculatorOnWaylandTest : public ::testing::Test {
         }
         Set(env, "PEVROLD_SCALE", scale);
         env.push_back(HostLibraryLeakOptions(PEVROLD_LSAN_SUPPRESSIONS));
-        // On Wayland the host libraries a display loads may load and unload plugins whose memory
-        // the leak checker cannot name once they are gone: leaks are not looked for here. The
-        // program's own memory is checked by the runs on X and the tests in process.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        env.emplace_back("ASAN_OPTIONS",
-                         std::string(asan != nullptr ? asan : "") + ":detect_leaks=0");
         return env;
     }
 

@@ -73,7 +73,7 @@ ToolResult RunTool(const std::vector<std::string>& argv, const Environment& env,
                    milliseconds timeout);
 
 // The LSAN_OPTIONS a program under test runs with: the caller's own, the host libraries'
-// suppressions (what SDL's libraries keep at exit is not the program's leak), and no list of
+// suppressions (what the host's libraries keep at exit is not the program's leak), and no list of
 // the suppressions used on standard error, which tests read.
 std::pair<std::string, std::string> HostLibraryLeakOptions(const std::string& suppressions);
 
