@@ -120,7 +120,8 @@ std::optional<HeadlessSway> HeadlessSway::Start(int width, int height, int scale
     const auto deadline = Clock::now() + milliseconds(15000);
     while (sway.socket_.empty() || sway.ipc_.empty()) {
         if (Clock::now() > deadline || sway.server_.WaitFor(milliseconds(50))) {
-            *error = "sway did not open its sockets";
+            *error = "sway did not open its sockets in " + sway.runtimeDir_ +
+                     (geteuid() == 0 ? " (run as nobody, who must reach that folder)" : "");
             return std::nullopt;
         }
         std::error_code ec;

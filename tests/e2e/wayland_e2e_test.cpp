@@ -244,13 +244,14 @@ class CalculatorOnWaylandTest : public ::testing::Test {
         return RunTool(argv, x_->ClientEnvironment(), kToolTimeout);
     }
 
-    // The program's environment on weston: the display chosen as a desktop would choose it, and
-    // no scale but PEVROLD_SCALE's when it is given ("": the output's own).
+    // What a client of the compositor started last needs.
     Environment ClientEnvironment() const {
         return compositor_ == Compositor::kSway ? sway_->ClientEnvironment()
                                                 : weston_->ClientEnvironment();
     }
 
+    // The program's environment on the compositor: the display chosen as a desktop would choose
+    // it, and no scale but PEVROLD_SCALE's when it is given ("": the output's own).
     Environment ProgramEnvironment(const char* scale = "1") const {
         Environment env = ClientEnvironment();
         for (const char* unset : {"PEVROLD_DISPLAY", "GDK_SCALE", "GDK_DPI_SCALE",
@@ -569,8 +570,8 @@ TEST_P(OnEachCompositor, TheSystemMenuOpensBelowItsButton) {
 
 // Each item of the system menu does what it says: "Distribution..." (clicked in the popup) opens
 // the distribution window; Maximize (its letter) fills the output, as the headless window fills
-// its screen; Restore (clicked) brings the window back as it was; Minimize (clicked) takes it off
-// the screen while the program goes on; Close (clicked) ends the program with code 0.
+// its screen; Restore (clicked) brings the window back as it was; Minimize (its letter) takes it
+// off the screen while the program goes on; Close (clicked) ends the program with code 0.
 TEST_F(CalculatorOnWaylandTest, TheSystemMenusItemsWork) {
     const Reference start = RunOnCompositor({});
     const Step altSpace = Key("alt+space", VK_SPACE, KC_ALT);
@@ -584,8 +585,8 @@ TEST_F(CalculatorOnWaylandTest, TheSystemMenusItemsWork) {
         Shooting(Text("x"), "maximized"),
         altSpace,
         Shooting(ClickMenuItem(SC_RESTORE, "Restore"), "restored"),
-        Click(FID_SYSMENU),
-        Shooting(ClickMenuItem(SC_MINIMIZE, "Minimize"), "minimized"),
+        altSpace,
+        Shooting(Text("n"), "minimized"),
     };
     const Reference reference = RunOnCompositor(steps);
     const Shown* distribution = reference.shots.at("distribution").Find("Distribution");
