@@ -128,9 +128,20 @@ def start_weston(display):
             server.kill()
             return None, None, None
         time.sleep(0.05)
-    # The keys go to the X window under the pointer: weston's, which covers the screen.
+    # The keys go to the X window under the pointer: weston's, which covers the screen. weston
+    # moves its own pointer by the motions it sees and keeps it on its output: pushed against both
+    # corners twice, it ends where the X pointer is, in the bottom-right corner, where it is drawn
+    # over nothing the screen's check reads.
     tool(display, "xdotool", "search", "--sync", "--onlyvisible", "--class", "^weston")
-    tool(display, "xdotool", "mousemove", "1023", "767")
+    for _ in range(2):
+        for x, y in (("0", "0"), ("1023", "767")):
+            tool(display, "xdotool", "mousemove", x, y)
+    # Ready once its desktop is drawn, and nothing on it.
+    while weston_shows_a_window(display):
+        if time.monotonic() > deadline:
+            server.kill()
+            return None, None, None
+        time.sleep(0.05)
     return server, runtime, socket
 
 
@@ -147,12 +158,17 @@ def weston_shows_a_window(display):
     bytes_per_line, colours = header[12], header[19]
     if header[11] != 32:
         return False
-    pixel = WESTON_BACKGROUND.to_bytes(4, "little" if byte_order == 0 else "big")
     start = size + colours * 12
     rows = height - 16
     if bytes_per_line != width * 4 or len(dump) < start + rows * bytes_per_line:
         return False
-    return dump[start:start + rows * bytes_per_line] != pixel * (width * rows)
+    pels = dump[start:start + rows * bytes_per_line]
+    # Blue, green and red, each a byte of its own at its place in the pel; the fourth is unused.
+    places = (0, 1, 2) if byte_order == 0 else (3, 2, 1)
+    channels = (WESTON_BACKGROUND & 0xFF, (WESTON_BACKGROUND >> 8) & 0xFF,
+                (WESTON_BACKGROUND >> 16) & 0xFF)
+    return any(pels[place::4] != bytes([value]) * (width * rows)
+               for place, value in zip(places, channels))
 
 
 def tool(display, *argv):

@@ -1,7 +1,9 @@
 // The calculator on native Wayland: a weston compositor nested in the virtual X display (Xvfb),
 // the program its client. Input is what a person at weston's window gives, through the X
 // display (xdotool, with the pointer over weston's window so that the keys reach it); what the
-// program shows is read from the X screen (xwd -root). weston puts each new window at a random
+// program shows is read from the X screen (xwd -root). The window's pels and the system menu's
+// place are checked on a second compositor as well, sway on its headless backend (keys through
+// wtype, the screen through grim; it has no pointer). weston puts each new window at a random
 // place, so a window is found by where the screen holds its headless rendering, pel for pel; the
 // same steps run headless in this process give that rendering, the places of the controls and the
 // answers.
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "calc/resources.h"
 #include "platform/pm.h"
 #include "tests/e2e/calculator_reference.h"
+#include "tests/e2e/headless_sway.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
 #include "tests/support/artifacts.h"
@@ -187,8 +191,10 @@ Reference RunOnCompositor(const std::vector<Step>& steps, HeadlessOptions option
     return RunHeadless(steps, options);
 }
 
-// Xvfb for the length of a test, weston in it when the test starts it, and the program started
-// on weston as often as a test needs.
+enum class Compositor { kWeston, kSway };
+
+// Xvfb for the length of a test, weston in it (or a headless sway beside it) when the test starts
+// it, and the program started on the compositor as often as a test needs.
 class CalculatorOnWaylandTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -210,7 +216,22 @@ class CalculatorOnWaylandTest : public ::testing::Test {
         XCloseDisplay(display);
     }
 
+    void StartCompositor(Compositor compositor, int scale = 1) {
+        compositor_ = compositor;
+        if (compositor == Compositor::kWeston) {
+            ASSERT_NO_FATAL_FAILURE(StartWeston({.scale = scale}));
+            return;
+        }
+        std::string error;
+        sway_.reset();
+        std::optional<HeadlessSway> started =
+            HeadlessSway::Start(kScreenWidth, kScreenHeight, scale, &error);
+        ASSERT_TRUE(started) << error;
+        sway_.emplace(std::move(*started));
+    }
+
     void StartWeston(const WestonOptions& options = {}) {
+        compositor_ = Compositor::kWeston;
         std::string error;
         weston_.reset();
         std::optional<NestedWeston> started =
@@ -223,10 +244,16 @@ class CalculatorOnWaylandTest : public ::testing::Test {
         return RunTool(argv, x_->ClientEnvironment(), kToolTimeout);
     }
 
-    // The program's environment on weston: the display chosen as a desktop would choose it, and
-    // no scale but PEVROLD_SCALE's when it is given ("": the output's own).
+    // What a client of the compositor started last needs.
+    Environment ClientEnvironment() const {
+        return compositor_ == Compositor::kSway ? sway_->ClientEnvironment()
+                                                : weston_->ClientEnvironment();
+    }
+
+    // The program's environment on the compositor: the display chosen as a desktop would choose
+    // it, and no scale but PEVROLD_SCALE's when it is given ("": the output's own).
     Environment ProgramEnvironment(const char* scale = "1") const {
-        Environment env = weston_->ClientEnvironment();
+        Environment env = ClientEnvironment();
         for (const char* unset : {"PEVROLD_DISPLAY", "GDK_SCALE", "GDK_DPI_SCALE",
                                   "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS"}) {
             Set(env, unset, "");
@@ -245,11 +272,17 @@ class CalculatorOnWaylandTest : public ::testing::Test {
             << error;
     }
 
-    // The X screen, with the pointer put where it covers no window first.
+    // The X screen, with the pointer put where it covers no window first; or sway's output.
     Image Screen() {
-        Tool({"xdotool", "mousemove", std::to_string(kParkX), std::to_string(kParkY)});
         Image screen;
         std::string error;
+        if (compositor_ == Compositor::kSway) {
+            if (!sway_->Capture(screen, &error)) {
+                ADD_FAILURE() << "the screen could not be read: " << error;
+            }
+            return screen;
+        }
+        Tool({"xdotool", "mousemove", std::to_string(kParkX), std::to_string(kParkY)});
         const ToolResult dump = Tool({"xwd", "-silent", "-root"});
         if (!dump.Succeeded() || !ReadXwd(dump.output, screen, &error)) {
             ADD_FAILURE() << "the screen could not be read: " << error;
@@ -330,13 +363,26 @@ class CalculatorOnWaylandTest : public ::testing::Test {
             .Succeeded();
     }
 
-    // The step on weston, the main window's top-left corner at the place.
+    // Keys named as xdotool names them, to the compositor.
+    bool Press(const std::string& keys) {
+        return compositor_ == Compositor::kSway ? sway_->Key(keys)
+                                                : Tool({"xdotool", "key", keys}).Succeeded();
+    }
+
+    // The step on the compositor, the main window's top-left corner at the place.
     bool Perform(const Step& step, const Reference& layout, POINTL at) {
+        if (compositor_ == Compositor::kSway && step.kind != Step::kKey &&
+            step.kind != Step::kText) {
+            ADD_FAILURE() << "headless sway has no pointer for " << step.x;
+            return false;
+        }
         switch (step.kind) {
             case Step::kKey:
-                return Tool({"xdotool", "key", step.x}).Succeeded();
+                return Press(step.x);
             case Step::kText:
-                return Tool({"xdotool", "type", "--delay", "20", step.x}).Succeeded();
+                return compositor_ == Compositor::kSway
+                           ? sway_->Type(step.text)
+                           : Tool({"xdotool", "type", "--delay", "20", step.x}).Succeeded();
             case Step::kClick:
                 return ClickScreen(Plus(at, layout.centres.at(step.control)));
             case Step::kClickAt:
@@ -383,7 +429,7 @@ class CalculatorOnWaylandTest : public ::testing::Test {
     // Alt+F4 to the window that has the keyboard, which is the main window: the program ends
     // with code 0.
     void EndWithAltF4(Process& program) {
-        ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+        ASSERT_TRUE(Press("alt+F4"));
         const std::optional<int> status = program.WaitFor(kSettleTimeout);
         ASSERT_TRUE(status) << "Alt+F4 did not end the program";
         EXPECT_EQ(*status, 0) << program.Output();
@@ -395,14 +441,36 @@ class CalculatorOnWaylandTest : public ::testing::Test {
 
     std::optional<VirtualDisplay> x_;
     std::optional<NestedWeston> weston_;
+    std::optional<HeadlessSway> sway_;
+    Compositor compositor_ = Compositor::kWeston;
 };
 
+void PrintTo(Compositor compositor, std::ostream* os) {
+    *os << (compositor == Compositor::kWeston ? "weston" : "sway");
+}
+
+// The tests that run on both compositors.
+class OnEachCompositor : public CalculatorOnWaylandTest,
+                         public ::testing::WithParamInterface<Compositor> {
+  protected:
+    bool HasPointer() const { return GetParam() == Compositor::kWeston; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, OnEachCompositor,
+                         ::testing::Values(Compositor::kWeston, Compositor::kSway),
+                         [](const ::testing::TestParamInfo<Compositor>& info) {
+                             return info.param == Compositor::kWeston ? "weston" : "sway";
+                         });
+
 // The window comes up with exactly the headless rendering's pels, at the output's scale of 1 and
-// of 2 (weston --scale=2, no PEVROLD_SCALE: the program takes the output's scale and draws as
-// the headless display at twice the scale); a click on a radio button and into the value field,
-// and what is typed, give the headless run's window. Alt+F4 ends with code 0.
-TEST_F(CalculatorOnWaylandTest, ShowsTheHeadlessPelsAtTheOutputsScale) {
-    const std::vector<Step> steps = {Click(kIdStudentT), Click(kIdValue), Text("2.5")};
+// of 2 (weston --scale=2, or sway's output at scale 2, and no PEVROLD_SCALE: the program takes the
+// output's scale and draws as the headless display at twice the scale); Student's t chosen (by a
+// click, or by Down where there is no pointer), the value field reached (a click, or Tab) and 2.5
+// typed give the headless run's window. Alt+F4 ends with code 0.
+TEST_P(OnEachCompositor, ShowsTheHeadlessPelsAtTheOutputsScale) {
+    const std::vector<Step> steps =
+        HasPointer() ? std::vector<Step>{Click(kIdStudentT), Click(kIdValue), Text("2.5")}
+                     : std::vector<Step>{Key("Down", VK_DOWN), Key("Tab", VK_TAB), Text("2.5")};
     std::string atScaleOne;
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("output scale " + std::to_string(scale));
@@ -415,7 +483,7 @@ TEST_F(CalculatorOnWaylandTest, ShowsTheHeadlessPelsAtTheOutputsScale) {
         }
         EXPECT_EQ(typed.result, atScaleOne) << "the headless runs disagree";
 
-        ASSERT_NO_FATAL_FAILURE(StartWeston({.scale = scale}));
+        ASSERT_NO_FATAL_FAILURE(StartCompositor(GetParam(), scale));
         Process program;
         ASSERT_NO_FATAL_FAILURE(StartProgram(program, ProgramEnvironment("")));
         const std::string name = "start_scale_" + std::to_string(scale);
@@ -426,25 +494,31 @@ TEST_F(CalculatorOnWaylandTest, ShowsTheHeadlessPelsAtTheOutputsScale) {
             ASSERT_TRUE(Perform(step, typed, *at)) << "xdotool failed at " << step.x;
         }
         ExpectShownAt(*at, typed.image, "typed_scale_" + std::to_string(scale), program,
-                      "after a click on Student's t, one into the value field and 2.5 typed");
+                      "after Student's t chosen and 2.5 typed into the value field");
         ASSERT_NO_FATAL_FAILURE(EndWithAltF4(program));
     }
 }
 
 // The system menu's popup opens directly below its button, where the headless run shows it
-// beside the main window, whichever way it is opened: a click on the button, F10 then Down, Alt
-// alone then Down. Escape closes it, and the window is as the headless run leaves it.
-TEST_F(CalculatorOnWaylandTest, TheSystemMenuOpensBelowItsButton) {
+// beside the main window, whichever way it is opened: a click on the button (where there is a
+// pointer), Alt+Space, F10 then Down, Alt alone then Down. Escape closes it, and the window is as
+// the headless run leaves it.
+TEST_P(OnEachCompositor, TheSystemMenuOpensBelowItsButton) {
     const Step escape = Key("Escape", VK_ESC);
-    const struct {
+    struct Opening {
         const char* name;
         std::vector<Step> open;  // the last one opens the popup
         std::vector<Step> close;
-    } openings[] = {
-        {"a click on its button", {Click(FID_SYSMENU)}, {escape}},
+    };
+    std::vector<Opening> openings = {
+        {"Alt+Space", {Key("alt+space", VK_SPACE, KC_ALT)}, {escape}},
         {"F10, then Down", {Key("F10", VK_F10), Key("Down", VK_DOWN)}, {escape, escape}},
         {"Alt alone, then Down", {Key("alt", VK_ALT), Key("Down", VK_DOWN)}, {escape, escape}},
     };
+    if (HasPointer()) {
+        openings.insert(openings.begin(),
+                        {"a click on its button", {Click(FID_SYSMENU)}, {escape}});
+    }
     std::vector<Step> steps;
     for (std::size_t i = 0; i < std::size(openings); ++i) {
         const auto& opening = openings[i];
@@ -460,7 +534,7 @@ TEST_F(CalculatorOnWaylandTest, TheSystemMenuOpensBelowItsButton) {
             << "the headless run shows no system menu after " << openings[i].name;
     }
 
-    ASSERT_NO_FATAL_FAILURE(StartWeston());
+    ASSERT_NO_FATAL_FAILURE(StartCompositor(GetParam()));
     Process program;
     ASSERT_NO_FATAL_FAILURE(StartProgram(program, ProgramEnvironment()));
     const std::optional<POINTL> at = WaitShown(start.image, program, "menu_start");
@@ -490,8 +564,8 @@ TEST_F(CalculatorOnWaylandTest, TheSystemMenuOpensBelowItsButton) {
 
 // Each item of the system menu does what it says: "Distribution..." (clicked in the popup) opens
 // the distribution window; Maximize (its letter) fills the output, as the headless window fills
-// its screen; Restore (clicked) brings the window back as it was; Minimize (clicked) takes it off
-// the screen while the program goes on; Close (clicked) ends the program with code 0.
+// its screen; Restore (clicked) brings the window back as it was; Minimize (its letter) takes it
+// off the screen while the program goes on; Close (clicked) ends the program with code 0.
 TEST_F(CalculatorOnWaylandTest, TheSystemMenusItemsWork) {
     const Reference start = RunOnCompositor({});
     const Step altSpace = Key("alt+space", VK_SPACE, KC_ALT);
@@ -505,8 +579,8 @@ TEST_F(CalculatorOnWaylandTest, TheSystemMenusItemsWork) {
         Shooting(Text("x"), "maximized"),
         altSpace,
         Shooting(ClickMenuItem(SC_RESTORE, "Restore"), "restored"),
-        Click(FID_SYSMENU),
-        Shooting(ClickMenuItem(SC_MINIMIZE, "Minimize"), "minimized"),
+        altSpace,
+        Shooting(Text("n"), "minimized"),
     };
     const Reference reference = RunOnCompositor(steps);
     const Shown* distribution = reference.shots.at("distribution").Find("Distribution");
@@ -1003,7 +1077,7 @@ TEST_F(CalculatorOnWaylandTest, ALargePasteTakesWhatTheFieldTakes) {
 
 // SIGTERM, "Exit" clicked and Enter (for the default button Exit) end the program with code 0.
 // weston 10 gives no way to close a client's window from outside (it has no close binding and no
-// control protocol), so the compositor's own close is not tried here.
+// control protocol): the compositor's own close is tried on sway.
 TEST_F(CalculatorOnWaylandTest, EndsWithCodeZero) {
     const Reference start = RunOnCompositor({});
     const Reference layout = RunOnCompositor(std::vector<Step>{Click(kIdExit)});
@@ -1039,6 +1113,21 @@ TEST_F(CalculatorOnWaylandTest, EndsWithCodeZero) {
             std::this_thread::sleep_for(milliseconds(50));
         }
     }
+}
+
+// The compositor's own close of the window (sway's "kill", which sends the window's toplevel its
+// close) ends the program with code 0.
+TEST_F(CalculatorOnWaylandTest, EndsWithCodeZeroWhenTheCompositorClosesTheWindow) {
+    const Reference start = RunOnCompositor({});
+    ASSERT_NO_FATAL_FAILURE(StartCompositor(Compositor::kSway));
+    Process program;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, ProgramEnvironment()));
+    ASSERT_TRUE(WaitShown(start.image, program, "compositor_close_start"))
+        << "the window did not appear" << ArtifactNote("compositor_close_start") << State(program);
+    ASSERT_TRUE(sway_->Command("kill"));
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "the compositor's close did not end the program";
+    EXPECT_EQ(*status, 0) << program.Output();
 }
 
 // The compositor going away (killed) ends the program at once, with one line on standard error
