@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/distribution_window.h"
 #include "calc/resources.h"
 #include "platform/pm.h"
 #include "tests/e2e/calculator_reference.h"
@@ -370,6 +371,39 @@ TEST_F(CalculatorOnXTest, KeysTypedAheadReachTheSystemMenu) {
         ASSERT_TRUE(Tool({"xdotool", "key", "--delay", "0", "alt+space", "r"}).Succeeded());
         ASSERT_EQ(SizeWhenSettled(window, normalSize), normalSize) << "round " << round;
     }
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const std::optional<int> status = program.WaitFor(kSettleTimeout);
+    ASSERT_TRUE(status) << "Alt+F4 did not end the program";
+    EXPECT_EQ(*status, 0);
+}
+
+// With no window manager, "Distribution..." clicked in the system menu gives the keyboard to the
+// distribution window it opens, as the keyboard's Alt+Space D does: the end of the menu's grab
+// does not give it back to the main window. Alt+F4 then closes the distribution window alone.
+TEST_F(CalculatorOnXTest, AWindowOpenedFromTheSystemMenuByAClickTakesTheKeyboard) {
+    const std::vector<Step> steps = {Click(FID_SYSMENU),
+                                     ClickMenuItem(kIdDistributionWindow, "Distribution...")};
+    const Reference layout = RunHeadless(steps);
+    Process program;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(program, window));
+    for (const Step& step : steps) {
+        ASSERT_TRUE(Perform(step, layout, window)) << "xdotool failed at " << step.x;
+    }
+    ASSERT_TRUE(Tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Distribution$"})
+                    .Succeeded())
+        << "the distribution window did not appear";
+    ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
+    const auto deadline = Clock::now() + kSettleTimeout;
+    while (Tool({"xdotool", "search", "--onlyvisible", "--name", "^Distribution$"}).Succeeded() &&
+           Clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    EXPECT_FALSE(
+        Tool({"xdotool", "search", "--onlyvisible", "--name", "^Distribution$"}).Succeeded())
+        << "Alt+F4 did not close the distribution window";
+    EXPECT_FALSE(program.WaitFor(milliseconds(200)))
+        << "Alt+F4 went to the main window, which ended the program";
     ASSERT_TRUE(Tool({"xdotool", "key", "alt+F4"}).Succeeded());
     const std::optional<int> status = program.WaitFor(kSettleTimeout);
     ASSERT_TRUE(status) << "Alt+F4 did not end the program";

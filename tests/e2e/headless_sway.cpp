@@ -18,7 +18,7 @@ namespace {
 constexpr milliseconds kToolTimeout(10000);
 
 // wtype's arguments for keys named as xdotool names them: each "mod+...+key" as the modifiers
-// pressed, the key pressed and released, the modifiers released; a modifier alone as itself.
+// pressed, the key pressed and released, the modifiers released; a modifier alone as its key.
 std::vector<std::string> WtypeKeys(const std::string& keys) {
     std::vector<std::string> argv;
     std::size_t at = 0;
@@ -38,7 +38,11 @@ std::vector<std::string> WtypeKeys(const std::string& keys) {
             return name == "ctrl" || name == "alt" || name == "shift";
         };
         if (parts.size() == 1 && modifier(parts[0])) {
-            argv.insert(argv.end(), {"-M", parts[0], "-m", parts[0]});
+            // As a key of its own, pressed and released: wtype's -M and -m change only the
+            // modifiers' state, which a program never sees as a key.
+            argv.insert(argv.end(), {"-k", parts[0] == "ctrl"  ? "Control_L"
+                                           : parts[0] == "alt" ? "Alt_L"
+                                                               : "Shift_L"});
             continue;
         }
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {

@@ -435,7 +435,9 @@ void Host::Exposed(const xcb_expose_event_t& event) {
 // The desktop gave one of the program's windows the keyboard; a window disabled by a modal one
 // stays inactive, and a popup (a menu's window) never takes the keyboard from its frame.
 void Host::Focused(const xcb_focus_in_event_t& event) {
-    if (event.detail == XCB_NOTIFY_DETAIL_POINTER) {
+    // The end of the program's own grab (a popup's) gives the keyboard back to where it was
+    // before: the window the menu's command has activated meanwhile keeps it.
+    if (event.detail == XCB_NOTIFY_DETAIL_POINTER || event.mode == XCB_NOTIFY_MODE_UNGRAB) {
         return;
     }
     HostWindow* w = FindHost(event.event);
