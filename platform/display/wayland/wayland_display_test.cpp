@@ -22,6 +22,7 @@
 #include "platform/wm/popup.h"
 #include "platform/wm/resources.h"
 #include "tests/e2e/x_session.h"
+#include "tests/support/queue_runner.h"
 
 namespace {
 
@@ -85,29 +86,14 @@ class WaylandDisplayTest : public ::testing::Test {
     // Runs the window system's queue (and so the display's wait) until done() holds or the limit
     // passes; false then.
     bool RunUntil(const std::function<bool()>& done, milliseconds limit = kLimit) {
-        const auto deadline = Clock::now() + limit;
-        QMSG qmsg{};
-        while (!done()) {
-            if (Clock::now() >= deadline) {
-                return false;
-            }
-            if (WinGetMsg(hab_, &qmsg, 0, 0, 0)) {
-                WinDispatchMsg(hab_, &qmsg);
-            }
-        }
-        return true;
+        return pevrold::platform::testing::RunQueueUntil(hab_, done, limit);
     }
 
     // Runs the queue while the tool runs on another thread; its result.
     ToolResult RunWhile(const std::function<ToolResult()>& tool) {
-        std::atomic<bool> ended = false;
         ToolResult result;
-        std::thread thread([&] {
-            result = tool();
-            ended = true;
-        });
-        RunUntil([&] { return ended.load(); }, kToolLimit + milliseconds(1000));
-        thread.join();
+        pevrold::platform::testing::RunQueueWhile(
+            hab_, [&] { result = tool(); }, kToolLimit + milliseconds(1000));
         return result;
     }
 
