@@ -175,6 +175,34 @@ Host::~Host() {
     if (keyboard_ != nullptr) {
         wl_keyboard_destroy(keyboard_);
     }
+    // The globals too: libwayland frees no proxy at the disconnection.
+    for (const Output& o : outputs_) {
+        wl_output_destroy(o.output);
+    }
+    if (seat_ != nullptr) {
+        wl_seat_destroy(seat_);
+    }
+    if (dataDeviceManager_ != nullptr) {
+        wl_data_device_manager_destroy(dataDeviceManager_);
+    }
+    if (fractionalScale_ != nullptr) {
+        wp_fractional_scale_manager_v1_destroy(fractionalScale_);
+    }
+    if (viewporter_ != nullptr) {
+        wp_viewporter_destroy(viewporter_);
+    }
+    if (wmBase_ != nullptr) {
+        xdg_wm_base_destroy(wmBase_);
+    }
+    if (shm_ != nullptr) {
+        wl_shm_destroy(shm_);
+    }
+    if (compositor_ != nullptr) {
+        wl_compositor_destroy(compositor_);
+    }
+    if (registry_ != nullptr) {
+        wl_registry_destroy(registry_);
+    }
     wl_display_flush(display_);
     wl_display_disconnect(display_);
     if (wakeFd_ >= 0) {
