@@ -173,9 +173,7 @@ Routed RouteWheel(const wm::InputEvent& event) {
     if (now < std::abs(lines)) {
         wm::InputEvent rest = event;
         if (rest.top != 0) {
-            // Back in its window's coordinates, as it was queued.
-            const POINTL origin = state.ScreenOrigin(rest.top);
-            rest.point = POINTL{rest.point.x - origin.x, rest.point.y - origin.y};
+            rest.point = rest.inTop;  // in its window's coordinates, as it was queued
         }
         rest.mp1 = MPFROMLONG(static_cast<ULONG>(lines > 0 ? lines - now : lines + now));
         state.input.push_front(rest);
@@ -211,6 +209,14 @@ bool QueueInput(wm::InputEvent event, bool pointerMoved) {
         event.point = state.pointerPos;
     }
     event.time = wm::MessageTime();
+    if (event.msg == WM_MOUSEMOVE && !state.input.empty() &&
+        state.input.back().msg == WM_MOUSEMOVE && state.input.back().top == event.top &&
+        state.input.back().fsFlags == event.fsFlags) {
+        // A move not yet read is overtaken by the next: the pointer is where it went last, and
+        // a flood of moves while the program is busy cannot push out a release behind it.
+        state.input.back() = event;
+        return true;
+    }
     state.input.push_back(event);
     state.queues.ForEach([](std::uint32_t, wm::Queue* queue) { wm::WakeReader(*queue); });
     return true;
@@ -240,6 +246,7 @@ bool RouteNextInput(State& state, std::unique_lock<std::mutex>& lock) {
         // turn comes; for a window gone meanwhile only a capture can still take it.
         if (state.Find(event.top) != nullptr) {
             const POINTL origin = state.ScreenOrigin(event.top);
+            event.inTop = event.point;
             event.point = POINTL{event.point.x + origin.x, event.point.y + origin.y};
             state.pointerPos = event.point;
         } else if (state.capture == 0) {

@@ -1,6 +1,7 @@
 // Scripted host input through the headless display, as a modal loop takes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -161,6 +162,33 @@ TEST_F(ScriptedInput, PointerInputForANamedWindowGoesIntoIt) {
     WinQueryPointerPos(HWND_DESKTOP, &pointer);
     EXPECT_EQ(pointer.x, 101);  // on the desktop, where the named window stands
     EXPECT_EQ(pointer.y, 102);
+}
+
+// Moves the program has not read yet are overtaken by the next: however many come while it is
+// busy, the input queue keeps room for the release behind them, and the window sees the pointer
+// where it went last.
+TEST_F(ScriptedInput, AFloodOfMovesCannotPushOutTheReleaseBehindIt) {
+    const HWND window = Create(HWND_DESKTOP, 0, 0, 400, 400);
+    bool releaseKept = false;
+    display_.Do([&] {
+        pevrold::platform::PostButton(1, true, 5, 5, 0);
+        for (LONG i = 0; i < 1000; ++i) {
+            pevrold::platform::PostPointerMove(5 + i % 300, 5, 0);
+        }
+        pevrold::platform::PostPointerMove(300, 7, 0);
+        releaseKept = pevrold::platform::PostButton(1, false, 300, 7, 0);
+    });
+    RunLoop();
+    EXPECT_TRUE(releaseKept);
+    std::vector<ULONG> msgs;
+    for (const auto& entry : gInput.Entries()) {
+        msgs.push_back(entry.msg);
+    }
+    ASSERT_FALSE(msgs.empty());
+    EXPECT_EQ(msgs.back(), WM_BUTTON1UP);
+    EXPECT_LE(std::count(msgs.begin(), msgs.end(), WM_MOUSEMOVE), 3);
+    EXPECT_EQ(gInput.Entries().back().hwnd, window);
+    EXPECT_EQ(gInput.Entries().back().mp1, (7u << 16) | 300u);
 }
 
 TEST_F(ScriptedInput, InputWithoutATargetIsDropped) {

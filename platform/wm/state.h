@@ -114,6 +114,7 @@ struct InputEvent {
     MPARAM mp2 = nullptr;
     POINTL point{0, 0};  // where the pointer was, on the desktop (or in top)
     HWND top = 0;        // the top-level window the host said the pointer was over, if it said
+    POINTL inTop{0, 0};  // the point as the host gave it in top, once placed on the desktop
     USHORT fsFlags = 0;  // a mouse message's KC_* flags
     ULONG time = 0;
 };

@@ -16,6 +16,9 @@ namespace {
 // The text types offered, and asked for in this order of preference.
 constexpr const char* kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
                                       "STRING", "TEXT"};
+// Offered beside them, so that the program knows its own copy when the compositor announces it:
+// a compositor may refuse a copy without a word, and the clipboard is then another's.
+constexpr char kOwnType[] = "application/x-pevrold-own-copy";
 
 void OnOffer(void* data, wl_data_offer* offer, const char* type) {
     static_cast<Clipboard*>(data)->OfferType(offer, type);
@@ -34,7 +37,9 @@ void OnEnter(void* data, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t
         static_cast<Clipboard*>(data)->OfferType(offer, nullptr);
     }
 }
-void OnLeave(void*, wl_data_device*) {}
+void OnLeave(void* data, wl_data_device*) {
+    static_cast<Clipboard*>(data)->DragLeft();
+}
 void OnMotion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
 void OnDrop(void*, wl_data_device*) {}
 void OnSelection(void* data, wl_data_device*, wl_data_offer* offer) {
@@ -73,6 +78,9 @@ Clipboard::Clipboard(wl_display* display, wl_data_device_manager* manager, wl_se
 }
 
 Clipboard::~Clipboard() {
+    if (awaiting_ != nullptr) {
+        wl_callback_destroy(awaiting_);
+    }
     for (Transfer& t : transfers_) {
         close(t.fd);
     }
@@ -115,6 +123,17 @@ void Clipboard::Offered(wl_data_offer* offer) {
     wl_data_offer_add_listener(offer, &kOfferListener, this);
 }
 
+// A drag that passed over the program's windows leaves its offer behind: it goes.
+void Clipboard::DragLeft() {
+    std::erase_if(offers_, [&](const Offer& o) {
+        if (o.offer != selection_) {
+            wl_data_offer_destroy(o.offer);
+            return true;
+        }
+        return false;
+    });
+}
+
 void Clipboard::OfferType(wl_data_offer* offer, const char* type) {
     if (Offer* o = FindOffer(offer); o != nullptr && type != nullptr) {
         o->types.emplace_back(type);
@@ -126,6 +145,13 @@ void Clipboard::Selection(wl_data_offer* offer) {
         DropOffer(selection_);
     }
     selection_ = offer;
+    if (!IsOwn(offer) && source_ != nullptr && awaiting_ == nullptr) {
+        // Another client's copy, after the program's: the program's is no longer the clipboard's.
+        // (One announced before the compositor had the program's copy does not count.)
+        wl_data_source_destroy(source_);
+        source_ = nullptr;
+        own_.clear();
+    }
     // Offers of drags that were never the selection go as well.
     std::erase_if(offers_, [&](const Offer& o) {
         if (o.offer != selection_) {
@@ -136,9 +162,24 @@ void Clipboard::Selection(wl_data_offer* offer) {
     });
 }
 
+bool Clipboard::IsOwn(wl_data_offer* offer) {
+    const Offer* o = offer != nullptr ? FindOffer(offer) : nullptr;
+    return o != nullptr && std::find(o->types.begin(), o->types.end(), kOwnType) != o->types.end();
+}
+
+// Whether the clipboard holds the program's copy: while the compositor has not yet answered the
+// copy, or once it announced it, or when nothing else is announced.
+bool Clipboard::Owning() {
+    return source_ != nullptr &&
+           (awaiting_ != nullptr || selection_ == nullptr || IsOwn(selection_));
+}
+
 void Clipboard::Own(const std::string& text, std::uint32_t serial) {
     if (source_ != nullptr) {
         wl_data_source_destroy(source_);
+    }
+    if (awaiting_ != nullptr) {
+        wl_callback_destroy(awaiting_);
     }
     own_ = text;
     source_ = wl_data_device_manager_create_data_source(manager_);
@@ -146,7 +187,19 @@ void Clipboard::Own(const std::string& text, std::uint32_t serial) {
     for (const char* type : kTextTypes) {
         wl_data_source_offer(source_, type);
     }
+    wl_data_source_offer(source_, kOwnType);
     wl_data_device_set_selection(device_, source_, serial);
+    // What the compositor announces before this answer was sent before it had the copy.
+    static const wl_callback_listener answered = {
+        [](void* data, wl_callback* callback, std::uint32_t) {
+            auto* clipboard = static_cast<Clipboard*>(data);
+            if (clipboard->awaiting_ == callback) {
+                clipboard->awaiting_ = nullptr;
+            }
+            wl_callback_destroy(callback);
+        }};
+    awaiting_ = wl_display_sync(display_);
+    wl_callback_add_listener(awaiting_, &answered, this);
     wl_display_flush(display_);
 }
 
@@ -220,7 +273,7 @@ std::optional<Clipboard::Clock::time_point> Clipboard::NextDeadline() const {
 }
 
 std::optional<std::string> Clipboard::Read() {
-    if (source_ != nullptr) {
+    if (Owning()) {
         return own_;  // the program's own copy: asking the compositor would wait on itself
     }
     const Offer* offer = selection_ != nullptr ? FindOffer(selection_) : nullptr;

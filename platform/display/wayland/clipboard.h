@@ -19,6 +19,7 @@ struct wl_data_device;
 struct wl_data_offer;
 struct wl_data_source;
 struct wl_seat;
+struct wl_callback;
 
 namespace pevrold::platform::wayland {
 
@@ -50,6 +51,7 @@ class Clipboard {
     void Offered(wl_data_offer* offer);
     void OfferType(wl_data_offer* offer, const char* type);
     void Selection(wl_data_offer* offer);
+    void DragLeft();
     void Send(wl_data_source* source, const char* type, int fd);
     void Cancelled(wl_data_source* source);
 
@@ -65,6 +67,8 @@ class Clipboard {
         Clock::time_point deadline;
     };
     Offer* FindOffer(wl_data_offer* offer);
+    bool IsOwn(wl_data_offer* offer);
+    bool Owning();
     void DropOffer(wl_data_offer* offer);
 
     wl_display* display_;
@@ -73,6 +77,7 @@ class Clipboard {
     std::vector<Offer> offers_;
     wl_data_offer* selection_ = nullptr;
     wl_data_source* source_ = nullptr;
+    wl_callback* awaiting_ = nullptr;  // the compositor's answer to the last copy, until it comes
     std::string own_;
     std::vector<Transfer> transfers_;
 };

@@ -382,7 +382,6 @@ bool Host::WaitForInput(long timeoutMs) {
             }
             handled += n;
         }
-        RepeatDue(Clock::now());
         if (posted_ || handled > 0) {
             // The windows catch up with what the events changed before the next sleep.
             wl_display_cancel_read(display_);

@@ -48,6 +48,8 @@ struct HostWindow {
     wp_viewport* viewport = nullptr;
     wp_fractional_scale_v1* fractional = nullptr;
     HostWindow* parent = nullptr;  // a popup's
+    bool grabbed = false;          // a popup that took the seat's grab
+    LONG shownHeight = 0;          // pels high as last committed, for the pointer's rows
     Buffers buffers;
     SurfaceScale scale;
     bool configured = false;  // the first configure came: it may show pels
@@ -56,9 +58,8 @@ struct HostWindow {
     bool ackPending = false;
     std::uint32_t ackSerial = 0;
     bool hostMaximized = false;
-    SIZEL hostSize{0, 0};               // surface units; 0: the client's choice
-    std::optional<bool> maximizeAsked;  // asked of the compositor and not yet answered
-    wl_callback* frame = nullptr;       // a frame shown and not yet on the screen
+    SIZEL hostSize{0, 0};          // surface units; 0: the client's choice
+    wl_callback* frame = nullptr;  // a frame shown and not yet on the screen
     bool fullPresent = true;
     bool mapped = false;
     SIZEL size{-1, -1};  // the window system's size last shown
@@ -108,6 +109,7 @@ class Host : public DisplayHost {
     void ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t height,
                             const wl_array* states);
     void ToplevelClosed(HostWindow& w);
+    void ToplevelCapabilities(const wl_array* capabilities);
     void PopupConfigured(HostWindow& w, std::int32_t x, std::int32_t y);
     void PopupDone(HostWindow& w);
     void FrameDone(HostWindow& w);
@@ -149,6 +151,8 @@ class Host : public DisplayHost {
     HostWindow* FindSurface(const wl_surface* surface);
     HostWindow* Find(HWND hwnd);
     void ApplyScale();
+    double PelsPerUnit() const;
+    PositionerRect FitInParent(const HostWindow& w, PositionerRect r) const;
     double OutputScaleOf(const HostWindow* w) const;
 
     // The input (host_input.cpp).
@@ -185,6 +189,9 @@ class Host : public DisplayHost {
     std::vector<std::unique_ptr<HostWindow>> windows_;
     HWND front_ = 0;
     double scale_ = 1.0;
+    // What the compositor does for a toplevel (it says so from xdg-shell 5 on; before, all).
+    bool canMinimize_ = true;
+    bool canMaximize_ = true;
     bool scaleChosen_ = false;        // PEVROLD_SCALE holds it
     std::uint32_t preferred120_ = 0;  // the compositor's fractional scale, if it says one
 

@@ -117,14 +117,16 @@ void Host::SeatCapabilities(std::uint32_t capabilities) {
     }
 }
 
+// A point of what the surface shows (the frame last committed, whatever the window system has
+// drawn since) as the window system's pel.
 POINTL Host::PelOf(const HostWindow& w, wl_fixed_t x, wl_fixed_t y) const {
-    SWP swp{};
-    WinQueryWindowPos(w.hwnd, &swp);
-    // A buffer scaled by an integer counts pels by it; one through a viewport by the scale.
-    const double scale = w.scale.viewport ? static_cast<double>(w.scale.bufferWidth) /
-                                                std::max(w.scale.logicalWidth, 1)
-                                          : w.scale.bufferScale;
-    return PelOfSurfacePoint(x, y, scale, swp.cy);
+    const double across =
+        static_cast<double>(w.scale.bufferWidth) / std::max(w.scale.logicalWidth, 1);
+    const double down =
+        static_cast<double>(w.scale.bufferHeight) / std::max(w.scale.logicalHeight, 1);
+    const POINTL pel = PelOfSurfacePoint(x, 0, across, 1);
+    const POINTL row = PelOfSurfacePoint(0, y, down, w.shownHeight);
+    return POINTL{pel.x, row.y};
 }
 
 USHORT Host::PointerModifiers() const {
@@ -302,7 +304,9 @@ void Host::Modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32
     modifiers_[1] = latched;
     modifiers_[2] = locked;
     modifiers_[3] = group;
-    if (xkb_.HasKeymap() && !keymapPending_) {
+    if (keymapPending_ && depressed != 0) {
+        LoadKeymap();  // a modifier held for a click wants the keymap before any key
+    } else if (xkb_.HasKeymap() && !keymapPending_) {
         xkb_.UpdateModifiers(depressed, latched, locked, group);
     }
 }
@@ -372,24 +376,19 @@ void Host::StopRepeat() {
     repeatKey_ = 0;
 }
 
-// A held key repeats at the compositor's rate once its delay has passed; a wait that overslept
-// posts what fell due, at most a second's worth.
+// A held key repeats at the compositor's rate once its delay has passed, one repeat a wait, and
+// only after the wait has read what the compositor sent (the key's release may be among it). A
+// program too busy to keep up loses the repeats it missed rather than catching up with them.
 void Host::RepeatDue(Clock::time_point now) {
     if (repeatKey_ == 0 || now < repeatNext_ || repeatRate_ <= 0) {
         return;
     }
     const auto period = std::chrono::microseconds(1000000 / repeatRate_);
-    int due = 0;
-    while (repeatNext_ <= now && due < repeatRate_) {
-        repeatNext_ += period;
-        ++due;
-    }
-    if (repeatNext_ <= now) {
+    repeatNext_ += period;
+    if (repeatNext_ + period <= now) {
         repeatNext_ = now + period;
     }
-    for (int i = 0; i < due && repeatKey_ != 0; ++i) {
-        PostKeys(repeatKey_, display::KeyAction::Repeat);
-    }
+    PostKeys(repeatKey_, display::KeyAction::Repeat);
 }
 
 // Offers a key to the accessibility bridge's key listeners; true when one consumed it.

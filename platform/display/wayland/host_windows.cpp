@@ -69,7 +69,9 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
     Of(data).host->ToplevelClosed(*Of(data).window);
 }
 void OnToplevelBounds(void*, xdg_toplevel*, std::int32_t, std::int32_t) {}
-void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+void OnToplevelCapabilities(void* data, xdg_toplevel*, wl_array* capabilities) {
+    Of(data).host->ToplevelCapabilities(capabilities);
+}
 const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
                                                  OnToplevelBounds, OnToplevelCapabilities};
 
@@ -112,9 +114,17 @@ HWND MenuBarOf(HWND popup) {
 
 void Host::Sync() {
     const std::vector<HWND> tops = wm::TopLevelWindows();
-    // Gone first, the newest first: a popup goes before the popup it opened from.
+    // Gone first, with the popups opened from them (a popup goes only while it is the topmost),
+    // the newest first: a popup goes before the popup it opened from, which is older.
+    std::vector<const HostWindow*> gone;
+    for (const auto& w : windows_) {
+        if (std::find(tops.begin(), tops.end(), w->hwnd) == tops.end() ||
+            std::find(gone.begin(), gone.end(), w->parent) != gone.end()) {
+            gone.push_back(w.get());
+        }
+    }
     for (std::size_t i = windows_.size(); i-- > 0;) {
-        if (std::find(tops.begin(), tops.end(), windows_[i]->hwnd) == tops.end()) {
+        if (std::find(gone.begin(), gone.end(), windows_[i].get()) != gone.end()) {
             Destroy(*windows_[i]);
             windows_.erase(windows_.begin() + static_cast<long>(i));
         }
@@ -192,6 +202,14 @@ void Host::MakeToplevel(HostWindow& w) {
             xdg_toplevel_set_parent(w.toplevel, o->toplevel);
         }
     }
+    // Windows it owns that are shown already (it was hidden and is shown again) stay with it.
+    for (const auto& other : windows_) {
+        const HWND owns = WinQueryWindow(other->hwnd, QW_OWNER);
+        if (other.get() != &w && other->toplevel != nullptr && owns != 0 &&
+            owns != WinQueryDesktopWindow(0, 0) && wm::TopLevelOf(owns) == w.hwnd) {
+            xdg_toplevel_set_parent(other->toplevel, w.toplevel);
+        }
+    }
 }
 
 bool Host::MakePopup(HostWindow& w) {
@@ -207,7 +225,7 @@ bool Host::MakePopup(HostWindow& w) {
     std::uint32_t adjust = XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE;
     if (request) {
         const PositionerRect anchor =
-            AnchorOnSurface(request->anchor, parent.cx, parent.cy, scale_);
+            FitInParent(w, AnchorOnSurface(request->anchor, parent.cx, parent.cy, PelsPerUnit()));
         xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width, anchor.height);
         const bool below = request->side == wm::PopupSide::Below;
         xdg_positioner_set_anchor(positioner, below ? XDG_POSITIONER_ANCHOR_BOTTOM_LEFT
@@ -225,7 +243,8 @@ bool Host::MakePopup(HostWindow& w) {
         // A popup without a request opens where the window system put it, from its top left.
         const RECTL at{self.x - parent.x, self.y - parent.y + self.cy - 1, self.x - parent.x + 1,
                        self.y - parent.y + self.cy};
-        const PositionerRect anchor = AnchorOnSurface(at, parent.cx, parent.cy, scale_);
+        const PositionerRect anchor =
+            FitInParent(w, AnchorOnSurface(at, parent.cx, parent.cy, PelsPerUnit()));
         xdg_positioner_set_anchor_rect(positioner, anchor.x, anchor.y, anchor.width, anchor.height);
         xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
@@ -236,8 +255,12 @@ bool Host::MakePopup(HostWindow& w) {
     w.xdgPopup = xdg_surface_get_popup(w.xdgSurface, w.parent->xdgSurface, positioner);
     xdg_positioner_destroy(positioner);
     xdg_popup_add_listener(w.xdgPopup, &kPopupListener, gListened.back().get());
-    if ((!request || request->grab) && seat_ != nullptr && inputSerial_ != 0) {
+    // Only the topmost of grabbing popups may grab: a popup of a popup that did not grab does
+    // not either.
+    const bool parentGrabs = w.parent->toplevel != nullptr || w.parent->grabbed;
+    if ((!request || request->grab) && parentGrabs && seat_ != nullptr && inputSerial_ != 0) {
         xdg_popup_grab(w.xdgPopup, seat_, inputSerial_);
+        w.grabbed = true;
     }
     StopRepeat();  // a key held when the menu opened does not go on in it
     return true;
@@ -288,6 +311,12 @@ void Host::SyncToplevel(HostWindow& w, const SWP& swp) {
     const bool minimized = (swp.fl & SWP_MINIMIZE) != 0;
     if (minimized != w.wantMinimized) {
         w.wantMinimized = minimized;
+        if (minimized && !canMinimize_) {
+            // A compositor that minimises nothing leaves the window as it was.
+            w.wantMinimized = false;
+            WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+            return;
+        }
         if (minimized) {
             // Minimised until the compositor activates it again: nothing tells that it was shown.
             xdg_toplevel_set_minimized(w.toplevel);
@@ -297,8 +326,19 @@ void Host::SyncToplevel(HostWindow& w, const SWP& swp) {
     const bool maximized = (swp.fl & SWP_MAXIMIZE) != 0;
     if (maximized != w.wantMaximized) {
         w.wantMaximized = maximized;
-        w.maximizeAsked = maximized;
+        if (maximized && !canMaximize_) {
+            w.wantMaximized = false;
+            WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+            return;
+        }
         if (maximized) {
+            // Sizes the compositor may give first: one that keeps a window's size is no
+            // window to maximise.
+            xdg_toplevel_set_min_size(w.toplevel, 0, 0);
+            xdg_toplevel_set_max_size(w.toplevel, 0, 0);
+            if (w.mapped) {
+                wl_surface_commit(w.surface);
+            }
             xdg_toplevel_set_maximized(w.toplevel);
         } else {
             xdg_toplevel_unset_maximized(w.toplevel);
@@ -333,11 +373,13 @@ bool Host::Present(HostWindow& w) {
     Buffer* buffer = nullptr;
     SurfaceScale scale;
     std::vector<RECTL> damage;
+    LONG shownHeight = 0;
     bool all = w.fullPresent || !w.mapped;
     const std::uint32_t fill = display::DesktopColour();  // asked outside the graphics lock
     const bool painted = gpi::WithSurface(w.hwnd, [&](gpi::Surface& surface) {
         const int cx = surface.Width();
         const int cy = surface.Height();
+        shownHeight = cy;
         scale = ScaleSurface(cx, cy, scale_, viewporter_ != nullptr);
         if (!FitsConfigure(w, scale)) {
             return;  // shown once the window has the size the compositor gave it
@@ -397,6 +439,7 @@ bool Host::Present(HostWindow& w) {
         }
     }
     w.scale = scale;
+    w.shownHeight = shownHeight;
     xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, scale.logicalWidth, scale.logicalHeight);
     wl_surface_attach(w.surface, buffer->buffer, 0, 0);
     buffer->busy = true;
@@ -433,6 +476,27 @@ void* Host::ListenerData(const HostWindow& w) {
 
 // A configure is acknowledged with the commit that answers it: the next frame, or, with nothing
 // new to show, a commit of its own. Only the last of several needs an answer.
+// How many pels a surface unit holds: the display scale where it reaches the compositor, as a
+// buffer scale or through a viewport; one where neither can carry it (a fractional scale without
+// a viewporter), since the compositor then shows the pels one to one.
+double Host::PelsPerUnit() const {
+    const double whole = std::round(scale_);
+    const bool integer = whole >= 1 && std::abs(scale_ - whole) < 1e-9;
+    return integer || viewporter_ != nullptr ? scale_ : 1.0;
+}
+
+// An anchor kept within what the parent surface shows, in the units the compositor measured it
+// by (rounding at a fractional scale could reach a unit beyond).
+PositionerRect Host::FitInParent(const HostWindow& w, PositionerRect r) const {
+    const int wide = std::max(w.parent->scale.logicalWidth, 1);
+    const int high = std::max(w.parent->scale.logicalHeight, 1);
+    r.x = std::clamp(r.x, 0, wide - 1);
+    r.y = std::clamp(r.y, 0, high - 1);
+    r.width = std::clamp(r.width, 1, wide - r.x);
+    r.height = std::clamp(r.height, 1, high - r.y);
+    return r;
+}
+
 void Host::SurfaceConfigured(HostWindow& w, std::uint32_t serial) {
     w.ackPending = true;
     w.ackSerial = serial;
@@ -472,12 +536,10 @@ void Host::ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t he
     w.hostSize = SIZEL{width, height};
     SWP swp{};
     WinQueryWindowPos(w.hwnd, &swp);
-    if (w.maximizeAsked && *w.maximizeAsked == maximized) {
-        w.maximizeAsked.reset();  // the answer
-    } else if (!w.maximizeAsked && maximized != ((swp.fl & SWP_MAXIMIZE) != 0) &&
-               (swp.fl & SWP_MINIMIZE) == 0) {
-        // Maximised or restored by the compositor itself (a key of its own, a double click on
-        // its task bar): the window system follows, as it does the window's own buttons.
+    if (maximized != ((swp.fl & SWP_MAXIMIZE) != 0) && (swp.fl & SWP_MINIMIZE) == 0) {
+        // The compositor's word on the state: its answer to the window's own button (a
+        // compositor that would not maximise it leaves the state out), or its own doing (a key of
+        // its own, a double click on its task bar). The window system follows.
         w.wantMaximized = maximized;
         WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, maximized ? SWP_MAXIMIZE : SWP_RESTORE);
         WinQueryWindowPos(w.hwnd, &swp);
@@ -495,11 +557,21 @@ void Host::ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t he
     // maximised one; any other keeps its own (the compositor then shows it as it is).
     if (width > 0 && height > 0 && (swp.fl & SWP_MINIMIZE) == 0 &&
         (Sizable(w.hwnd) || (maximized && (swp.fl & SWP_MAXIMIZE) != 0))) {
-        const auto cx = static_cast<LONG>(std::lround(width * scale_));
-        const auto cy = static_cast<LONG>(std::lround(height * scale_));
+        const auto cx = static_cast<LONG>(std::lround(width * PelsPerUnit()));
+        const auto cy = static_cast<LONG>(std::lround(height * PelsPerUnit()));
         if (cx != swp.cx || cy != swp.cy) {
             WinSetWindowPos(w.hwnd, 0, swp.x, swp.y + swp.cy - cy, cx, cy, SWP_MOVE | SWP_SIZE);
         }
+    }
+}
+
+void Host::ToplevelCapabilities(const wl_array* capabilities) {
+    canMinimize_ = false;
+    canMaximize_ = false;
+    const auto* capability = static_cast<const std::uint32_t*>(capabilities->data);
+    for (std::size_t i = 0; i < capabilities->size / sizeof(std::uint32_t); ++i) {
+        canMinimize_ = canMinimize_ || capability[i] == XDG_TOPLEVEL_WM_CAPABILITIES_MINIMIZE;
+        canMaximize_ = canMaximize_ || capability[i] == XDG_TOPLEVEL_WM_CAPABILITIES_MAXIMIZE;
     }
 }
 
@@ -525,7 +597,7 @@ void Host::PopupConfigured(HostWindow& w, std::int32_t x, std::int32_t y) {
     if (!WinQueryWindowPos(w.hwnd, &self) || !WinQueryWindowPos(w.parent->hwnd, &parent)) {
         return;
     }
-    const POINTL origin = PopupOriginOfConfigure(x, y, scale_, parent.cy, self.cy);
+    const POINTL origin = PopupOriginOfConfigure(x, y, PelsPerUnit(), parent.cy, self.cy);
     if (origin.x != self.x - parent.x || origin.y != self.y - parent.y) {
         wm::PopupShownAt(w.hwnd, origin);
     }
