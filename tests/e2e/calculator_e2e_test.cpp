@@ -56,12 +56,7 @@ class CalculatorOnXTest : public ::testing::Test {
         std::string error;
         x_ = VirtualDisplay::Start(kScreenWidth, kScreenHeight, &error);
         ASSERT_TRUE(x_) << error;
-        // xdotool sends each key as a press and a release; on a loaded machine the release may
-        // come late enough for the server to repeat the key on its own.
-        Display* display = XOpenDisplay(x_->name().c_str());
-        ASSERT_NE(display, nullptr) << "cannot connect to " << x_->name();
-        XAutoRepeatOff(display);
-        XCloseDisplay(display);
+        ASSERT_TRUE(x_->StopKeyRepeat()) << "cannot connect to " << x_->name();
     }
 
     ToolResult Tool(const std::vector<std::string>& argv) {

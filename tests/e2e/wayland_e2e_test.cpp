@@ -34,7 +34,6 @@
 #include "tests/support/artifacts.h"
 
 // Last: Xlib's macros (Bool, None, Status, ...) must not reach the window system's headers.
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -210,10 +209,7 @@ class CalculatorOnWaylandTest : public ::testing::Test {
         ASSERT_TRUE(x_) << error;
         // weston's keys repeat in its client, at the rate it tells it; the X server's own repeat
         // of a key held long (or released late on a loaded machine) would add keys of its own.
-        Display* display = XOpenDisplay(x_->name().c_str());
-        ASSERT_NE(display, nullptr) << "cannot connect to " << x_->name();
-        XAutoRepeatOff(display);
-        XCloseDisplay(display);
+        ASSERT_TRUE(x_->StopKeyRepeat()) << "cannot connect to " << x_->name();
     }
 
     void StartCompositor(Compositor compositor, int scale = 1) {

@@ -459,6 +459,16 @@ Environment NestedWeston::ClientEnvironment() const {
     return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", runtimeDir_}, {"DISPLAY", ""}};
 }
 
+bool VirtualDisplay::StopKeyRepeat() const {
+    Display* display = XOpenDisplay(name_.c_str());
+    if (display == nullptr) {
+        return false;
+    }
+    XAutoRepeatOff(display);
+    XCloseDisplay(display);
+    return true;
+}
+
 Environment VirtualDisplay::ClientEnvironment() const {
     return {{"DISPLAY", name_}, {"WAYLAND_DISPLAY", ""}};
 }

@@ -90,6 +90,10 @@ class VirtualDisplay {
     void Stop() { server_.Kill(); }
     // The environment a client needs: DISPLAY, and no Wayland display beside it.
     Environment ClientEnvironment() const;
+    // Turns the server's own repeat of held keys off: xdotool sends each key as a press and a
+    // release, and on a loaded machine the release may come late enough for the server to repeat
+    // the key on its own. False when the server cannot be reached.
+    bool StopKeyRepeat() const;
 
   private:
     Process server_;
