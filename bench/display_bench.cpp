@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/display/demo/demo_dialog.h"
+#include "platform/display/desktop_display.h"
 #include "platform/display/headless.h"
 #include "platform/display/image.h"
-#include "platform/display/desktop_display.h"
 #include "platform/pm.h"
 #include "tests/e2e/x_session.h"
 

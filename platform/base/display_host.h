@@ -1,7 +1,7 @@
 // What a display gives the window system: the wait for host input, the host's clipboard and its
-// sound. Each display (X, Wayland, headless, a test's double) implements this one class and installs
-// itself while it runs. The surfaces it shows it reads from the graphics (gpi/surfaces.h) and the
-// input it gets it posts through the window manager (wm/input.h); neither needs a hook.
+// sound. Each display (X, Wayland, headless, a test's double) implements this one class and
+// installs itself while it runs. The surfaces it shows it reads from the graphics (gpi/surfaces.h)
+// and the input it gets it posts through the window manager (wm/input.h); neither needs a hook.
 //
 // The contract lives at the bottom of the stand-in because every layer calls it: the window
 // manager waits, the controls use the clipboard, the control program beeps.

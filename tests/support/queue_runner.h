@@ -37,7 +37,8 @@ inline void RunQueueWhile(HAB hab, const std::function<void()>& work,
         work();
         ended = true;
     });
-    RunQueueUntil(hab, [&] { return ended.load(); }, limit);
+    RunQueueUntil(
+        hab, [&] { return ended.load(); }, limit);
     thread.join();
 }
 
