@@ -60,6 +60,9 @@ struct HostWindow {
     bool hostMaximized = false;
     SIZEL hostSize{0, 0};          // surface units; 0: the client's choice
     wl_callback* frame = nullptr;  // a frame shown and not yet on the screen
+    // Maximising or restoring asked, until the compositor has had the request: what it says of
+    // the state before then is not its answer.
+    wl_callback* stateAsked = nullptr;
     bool fullPresent = true;
     bool mapped = false;
     SIZEL size{-1, -1};  // the window system's size last shown

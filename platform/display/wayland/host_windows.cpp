@@ -90,6 +90,13 @@ void OnFrameDone(void* data, wl_callback*, std::uint32_t) {
 }
 const wl_callback_listener kFrameListener = {OnFrameDone};
 
+void OnStateAsked(void* data, wl_callback*, std::uint32_t) {
+    HostWindow& w = *Of(data).window;
+    wl_callback_destroy(w.stateAsked);
+    w.stateAsked = nullptr;
+}
+const wl_callback_listener kStateAskedListener = {OnStateAsked};
+
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
     Of(data).host->PreferredScale(*Of(data).window, scale);
 }
@@ -278,6 +285,9 @@ void Host::Destroy(HostWindow& w) {
     if (w.frame != nullptr) {
         wl_callback_destroy(w.frame);
     }
+    if (w.stateAsked != nullptr) {
+        wl_callback_destroy(w.stateAsked);
+    }
     if (w.fractional != nullptr) {
         wp_fractional_scale_v1_destroy(w.fractional);
     }
@@ -343,6 +353,12 @@ void Host::SyncToplevel(HostWindow& w, const SWP& swp) {
         } else {
             xdg_toplevel_unset_maximized(w.toplevel);
         }
+        // Configures the compositor sent before it had the request say nothing of it.
+        if (w.stateAsked != nullptr) {
+            wl_callback_destroy(w.stateAsked);
+        }
+        w.stateAsked = wl_display_sync(display_);
+        wl_callback_add_listener(w.stateAsked, &kStateAskedListener, ListenerData(w));
     }
     if (minimized) {
         return;
@@ -536,10 +552,12 @@ void Host::ToplevelConfigured(HostWindow& w, std::int32_t width, std::int32_t he
     w.hostSize = SIZEL{width, height};
     SWP swp{};
     WinQueryWindowPos(w.hwnd, &swp);
-    if (maximized != ((swp.fl & SWP_MAXIMIZE) != 0) && (swp.fl & SWP_MINIMIZE) == 0) {
-        // The compositor's word on the state: its answer to the window's own button (a
-        // compositor that would not maximise it leaves the state out), or its own doing (a key of
-        // its own, a double click on its task bar). The window system follows.
+    if (w.stateAsked == nullptr && maximized != ((swp.fl & SWP_MAXIMIZE) != 0) &&
+        (swp.fl & SWP_MINIMIZE) == 0) {
+        // The compositor's word on the state, once it has had what the window asked: its answer
+        // to the window's own button (a compositor that would not maximise it leaves the state
+        // out), or its own doing (a key of its own, a double click on its task bar). The window
+        // system follows.
         w.wantMaximized = maximized;
         WinSetWindowPos(w.hwnd, 0, 0, 0, 0, 0, maximized ? SWP_MAXIMIZE : SWP_RESTORE);
         WinQueryWindowPos(w.hwnd, &swp);
