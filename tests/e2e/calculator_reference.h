@@ -12,6 +12,7 @@
 
 #include "platform/display/image.h"
 #include "platform/pm.h"
+#include "tests/e2e/image_compare.h"
 
 namespace pevrold::e2e {
 
@@ -116,15 +117,6 @@ struct HeadlessOptions {
 // closes it with Alt+F4. The controls' places are taken from the loaded window, so a change of
 // the layout moves the desktop run's clicks with it.
 Reference RunHeadless(std::span<const Step> steps, const HeadlessOptions& options = {});
-
-// The number of pels in which two pictures of one size differ; -1 when their sizes differ.
-long DifferingPels(const platform::Image& a, const platform::Image& b);
-
-// Where a picture stands whole in a larger one, by the top-left corner, if it does.
-std::optional<POINTL> FindImage(const platform::Image& screen, const platform::Image& part);
-
-// The part of a picture at (x, y), rows counted downwards, cx by cy pels, cut to the picture.
-platform::Image Crop(const platform::Image& image, LONG x, LONG y, LONG cx, LONG cy);
 
 // A private directory (mode 0700) under TMPDIR, removed at the end of the scope.
 class TemporaryDirectory {

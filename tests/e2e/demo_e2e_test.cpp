@@ -14,6 +14,7 @@
 #include "platform/display/demo/demo_dialog.h"
 #include "platform/display/headless.h"
 #include "platform/pm.h"
+#include "tests/e2e/image_compare.h"
 #include "tests/e2e/x_session.h"
 #include "tests/e2e/xwd.h"
 #include "tests/support/artifacts.h"
@@ -127,17 +128,6 @@ Geometry ParseGeometry(const std::string& text) {
         }
     }
     return g;
-}
-
-long DifferingPels(const Image& a, const Image& b) {
-    if (a.width != b.width || a.height != b.height) {
-        return -1;
-    }
-    long count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        count += a.pixels[i] != b.pixels[i] ? 1 : 0;
-    }
-    return count;
 }
 
 TEST_F(DemoOnXTest, TypedClickedCopiedAndClosedLikeTheHeadlessRendering) {

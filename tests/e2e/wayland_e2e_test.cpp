@@ -33,8 +33,6 @@
 #include "tests/e2e/xwd.h"
 #include "tests/support/artifacts.h"
 
-// Last: Xlib's macros (Bool, None, Status, ...) must not reach the window system's headers.
-
 namespace {
 
 using namespace pevrold::e2e;
